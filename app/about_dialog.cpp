@@ -1,0 +1,1 @@
+// About box (to be completed).

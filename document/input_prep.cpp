@@ -1,0 +1,1 @@
+// Input preparation (to be completed).

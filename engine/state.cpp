@@ -1,0 +1,28 @@
+// Definitions of the engine's process-wide state.
+#include "engine/state.h"
+
+namespace quodex {
+
+std::FILE *dump_stream = nullptr;
+long error_count = 0;
+long warning_count = 0;
+long input_position = 0;
+int decode_encapsulated = 1;
+
+int print_all_data = 0;
+int outline_only = 0;
+int header_dump_level = 0;
+int max_display_level = MAX_NESTING_LEVEL;
+int check_hidden_strings = 1;
+int pure_asn1 = 1;
+int quiet_stdin = 0;
+int reverse_bitstring = 1;
+int show_text = 0;
+int raw_time = 0;
+int long_oid_info = 1;
+int output_width = 80;
+int hex_offsets = 0;
+int allow_zero_length = 1;
+int unseekable_input = 0;
+
+}  // namespace quodex

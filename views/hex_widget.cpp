@@ -1,0 +1,1 @@
+// Hex widget (to be completed).

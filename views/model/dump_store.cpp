@@ -1,0 +1,1 @@
+// Dump store (to be completed).
