@@ -1,19 +1,245 @@
-// Structure walker and dump output (stub; to be completed).
+// Structure walker and dump output.
+//
+// walk_items reads the items of one nesting level, writes a record line for
+// each ("^level offset header_size length : " + the printer's text) and checks
+// that the items fill their container exactly. The input is read as a stream
+// in one pass; the only backward moves are short re-reads of a few octets.
+#include <cctype>
+#include <climits>
 #include <cstdarg>
+#include <cstdio>
 
 #include "engine/state.h"
 
 namespace quodex {
 
-int walk_items(std::FILE *, int, int, int, bool) { return 0; }
-void print_nested_content(std::FILE *, int, const ItemHeader &) {}
-int probe_input(std::FILE *, const ItemHeader &h) { return h.header_size + h.length; }
+namespace {
+
+constexpr int HEADER_DUMP_OCTETS = 24;  // octets shown by a level 2 header dump
+constexpr int BASE64_PROBE_OCTETS = 4;
+
+std::FILE *diagnostics() {
+    return dump_stream ? dump_stream : stdout;
+}
+
+// Appends the decimal form of value to out; returns the new end.
+char *append_decimal(char *out, long value) {
+    char digits[24];
+    int count = 0;
+    unsigned long magnitude =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *out++ = '-';
+    while (count > 0) *out++ = digits[--count];
+    *out++ = ' ';
+    return out;
+}
+
+// The record prefix "^%d %d %d %d : ". Written once per item, so it bypasses
+// the general formatter.
+void write_record_prefix(int level, long offset, int header_size, long length) {
+    if (level >= max_display_level || dump_stream == nullptr) return;
+    char line[4 * 24 + 8];
+    char *end = line;
+    *end++ = '^';
+    end = append_decimal(end, level);
+    end = append_decimal(end, offset);
+    end = append_decimal(end, header_size);
+    end = append_decimal(end, length);
+    *end++ = ':';
+    *end++ = ' ';
+    std::fwrite(line, 1, static_cast<std::size_t>(end - line), dump_stream);
+}
+
+// "<30 82 01 0A>": the header octets and, at level 2 and above, a peek at the
+// first content octets (read, then given back: input_position is unchanged).
+void write_header_dump(std::FILE *input, const ItemHeader &h, int level) {
+    dump_print(level, "<%02X", h.header[0]);
+    for (int i = 1; i < h.header_size; ++i) dump_print(level, " %02X", h.header[i]);
+    if (header_dump_level >= 2 && h.header_size < HEADER_DUMP_OCTETS && !unseekable_input) {
+        long wanted = HEADER_DUMP_OCTETS - h.header_size;
+        if (!h.indefinite && h.length < wanted) wanted = h.length;
+        long read = 0;
+        for (; read < wanted; ++read) {
+            const int octet = std::getc(input);
+            if (octet == EOF) break;
+            dump_print(level, " %02X", octet);
+        }
+        if (read > 0) std::fseek(input, -read, SEEK_CUR);
+    }
+    dump_print(level, "%s", ">\n");
+}
+
+// Length left in a container, written as "%ld byte%s difference".
+void report_inconsistent_length(long difference) {
+    std::fprintf(diagnostics(), "Error: Inconsistent object length, %ld byte%s difference.\n",
+                 difference, difference > 1 ? "s" : "");
+    ++error_count;
+}
+
+// A length field of more than four octets: the data cannot be trusted, so
+// the walk stops and says so on standard error.
+void report_invalid_data(const ItemHeader &h) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "\nError: Invalid data encountered at position %ld:", input_position);
+    for (int i = 0; i < h.header_size; ++i) std::fprintf(stderr, " %02X", h.header[i]);
+    std::fputs(".\n", stderr);
+}
+
+bool is_base64_char(int c) {
+    return c == '-' || std::isalnum(static_cast<unsigned char>(c));
+}
+
+bool is_sequence_or_set_octet(int c) {
+    return c == '0' || c == '1';
+}
+
+// Text such as "MIIB..." is base64, not binary data. A SEQUENCE or SET whose
+// length octet happens to be a letter or digit is told apart by its third octet.
+bool looks_like_base64(std::FILE *input, const ItemHeader &h) {
+    const int first = h.header[0];
+    const int second = h.header[1];
+    const bool both_alnum = std::isalnum(first) && std::isalnum(second);
+    const bool both_dash = first == '-' && second == '-';
+    if (!both_alnum && !both_dash) return false;
+    int octets[BASE64_PROBE_OCTETS];
+    int read = 0;
+    while (read < BASE64_PROBE_OCTETS) {
+        const int octet = std::getc(input);
+        if (octet == EOF) break;
+        octets[read++] = octet;
+    }
+    int leading = 0;
+    while (leading < read && is_base64_char(octets[leading])) ++leading;
+    bool base64 = leading == BASE64_PROBE_OCTETS;
+    if (base64 && is_sequence_or_set_octet(first) && is_sequence_or_set_octet(octets[2]))
+        base64 = false;
+    if (read > 0) std::fseek(input, -read, SEEK_CUR);
+    return base64;
+}
+
+// Handles the single octet left in a definite container (X.690 8.1.1: one
+// octet cannot be an item). An identifier octet of a universal type up to SET
+// is given back and read as the next item, which then runs past the container.
+bool single_octet_starts_item(std::FILE *input) {
+    const int octet = std::getc(input);
+    if (octet == EOF) return false;
+    if (octet >= 0x01 && octet <= 0x31) {
+        std::ungetc(octet, input);
+        return true;
+    }
+    ++input_position;  // a stray octet: consumed
+    return false;
+}
+
+}  // namespace
+
 void dump_print(int level, const char *format, ...) {
     if (level >= max_display_level || dump_stream == nullptr) return;
     va_list args;
     va_start(args, format);
     std::vfprintf(dump_stream, format, args);
     va_end(args);
+}
+
+int probe_input(std::FILE *input, const ItemHeader &h) {
+    const int result = h.indefinite ? TOP_LEVEL_LENGTH : h.header_size + h.length;
+    if (unseekable_input || input == stdin || std::fseek(input, -h.header_size, SEEK_CUR) != 0) {
+        unseekable_input = 1;
+        decode_encapsulated = 0;
+        if (!quiet_stdin)
+            std::puts("Warning: Input is non-seekable, some functionality has been disabled.");
+        return result;
+    }
+    if (looks_like_base64(input, h)) {
+        std::fflush(stdout);
+        std::fputs("Error: This file appears to be a base64-encoded text file, not binary data.\n",
+                   stderr);
+        std::fputs("       In order to display it you first need to decode it into its\n", stderr);
+        std::fputs("       binary form.\n", stderr);
+        return 1;  // the stream stays at the item's first octet
+    }
+    std::fseek(input, h.header_size, SEEK_CUR);
+    return result;
+}
+
+int walk_items(std::FILE *input, int level, int length, int indefinite, bool top_level) {
+    long offset = input_position;
+    long remaining = length;
+    bool top_indefinite = false;  // outermost item of indefinite length
+
+    if (level > MAX_NESTING_LEVEL) {
+        std::fprintf(diagnostics(), "Error: Object contains more than %d levels of nesting.\n",
+                     MAX_NESTING_LEVEL);
+        ++error_count;
+        return 1;
+    }
+    if (!top_level && length == 0 && !indefinite) return 0;
+
+    ItemHeader h;
+    int status;
+    bool probed = false;
+    while ((status = read_item_header(input, h)) == 1) {
+        if (top_level && !probed) {
+            probed = true;
+            const long extent = probe_input(input, h);
+            if (extent == 1) {
+                // Base64 text: nothing here can be dumped. The stream is back
+                // at the first octet; so is the count.
+                input_position = offset;
+                return 0;
+            }
+            top_indefinite = h.indefinite != 0;
+            remaining = top_indefinite ? 0 : extent;
+        }
+        if (header_dump_level >= 1) write_header_dump(input, h, level);
+
+        const bool end_of_contents = h.header[0] == 0x00;
+        if (end_of_contents) {
+            // X.690 8.1.5: end-of-contents octets close an indefinite length only.
+            if (!indefinite) {
+                std::fputs("Error: Spurious EOC in definite-length item.\n", diagnostics());
+                ++error_count;
+            }
+            write_record_prefix(level, offset, h.header_size, h.length);
+            dump_print(level, "%c", '\n');
+        } else {
+            write_record_prefix(level, offset, h.header_size, h.length);
+            print_item(input, h, level);
+        }
+        if (top_indefinite) return 0;
+
+        remaining -= input_position - offset;
+        offset = input_position;
+        if (indefinite) {
+            if (end_of_contents) return 0;
+            continue;
+        }
+        if (remaining < 0) return remaining < -INT_MAX ? INT_MAX : static_cast<int>(-remaining);
+        if (remaining == 0) return 0;
+        if (remaining == 1 && !single_octet_starts_item(input)) return 1;
+    }
+    if (status == -1) {
+        report_invalid_data(h);
+        return 1;
+    }
+    // End of input before the container was filled.
+    const bool filled = top_level ? (!probed || remaining == 0) : remaining == 0;
+    if (!filled) report_inconsistent_length(remaining);
+    return 0;
+}
+
+void print_nested_content(std::FILE *input, int level, const ItemHeader &h) {
+    if (h.length == 0 && !h.indefinite) {
+        if (h.noncanonical_at) report_noncanonical_length(h);
+        return;
+    }
+    if (h.noncanonical_at) report_noncanonical_length(h);
+    const int difference = walk_items(input, level + 1, h.length, h.indefinite);
+    if (difference != 0) report_inconsistent_length(difference);
 }
 
 }  // namespace quodex
