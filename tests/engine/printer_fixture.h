@@ -1,0 +1,90 @@
+// Test harness for the value printers: feeds fixture octets through a
+// temporary input file and reads back what was written to the dump stream.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/state.h"
+
+namespace printer_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class DumpCapture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_settings();
+        out_ = std::tmpfile();
+        ASSERT_NE(out_, nullptr);
+        quodex::dump_stream = out_;
+    }
+
+    void TearDown() override {
+        if (in_ != nullptr) std::fclose(in_);
+        in_ = nullptr;
+        quodex::dump_stream = nullptr;
+        if (out_ != nullptr) std::fclose(out_);
+        out_ = nullptr;
+        reset_settings();
+    }
+
+    // Starts over with a fresh dump, no input and default settings: one
+    // case of a table.
+    void restart() {
+        TearDown();
+        SetUp();
+    }
+
+    // The engine's settings as a run starts without options.
+    static void reset_settings() {
+        using namespace quodex;
+        error_count = warning_count = input_position = 0;
+        decode_encapsulated = 1;
+        print_all_data = outline_only = header_dump_level = 0;
+        max_display_level = MAX_NESTING_LEVEL;
+        check_hidden_strings = pure_asn1 = reverse_bitstring = long_oid_info = 1;
+        quiet_stdin = show_text = raw_time = hex_offsets = unseekable_input = 0;
+        allow_zero_length = 1;
+        output_width = 80;
+    }
+
+    // Makes `bytes` the input, positioned at its first octet.
+    std::FILE *feed(const Bytes &bytes) {
+        if (in_ != nullptr) std::fclose(in_);
+        in_ = std::tmpfile();
+        if (in_ == nullptr) return nullptr;
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), in_);
+        std::rewind(in_);
+        return in_;
+    }
+
+    std::string dump() const {
+        std::fflush(out_);
+        const long end = std::ftell(out_);
+        std::string text(static_cast<std::size_t>(end), '\0');
+        std::rewind(out_);
+        const std::size_t got = std::fread(text.data(), 1, text.size(), out_);
+        text.resize(got);
+        std::fseek(out_, 0, SEEK_END);
+        return text;
+    }
+
+    // Octets of the input read so far (the stream's own position).
+    long stream_offset() const { return std::ftell(in_); }
+
+    std::FILE *in_ = nullptr;
+    std::FILE *out_ = nullptr;
+};
+
+inline Bytes repeat_pattern(std::size_t count) {
+    Bytes b(count);
+    for (std::size_t i = 0; i < count; ++i) b[i] = static_cast<std::uint8_t>(i);
+    return b;
+}
+
+}  // namespace printer_test
