@@ -1,0 +1,152 @@
+// Fuzz target: reading arbitrary dump text into the item store, then offset
+// searches.
+//
+// The tree must be consistent (parents, rows, children), the text read from
+// a file must give the same store as the text given directly, and the
+// innermost-item search must agree with a plain depth-first walk.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "views/model/dump_store.h"
+
+namespace {
+
+using varnel::DumpStore;
+using NodeId = DumpStore::NodeId;
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+struct Scratch {
+    std::string dir;
+    std::string dump;
+
+    Scratch() {
+        char pattern[] = "/tmp/varnel-dump-fuzz-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        dir = pattern;
+        dump = dir + "/temp";
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+Scratch &scratch() {
+    static Scratch s;
+    return s;
+}
+
+bool model_contains(const varnel::ItemRecord &r, std::uint32_t offset) {
+    const std::uint32_t begin = static_cast<std::uint32_t>(r.offset);
+    const std::uint32_t end = begin + static_cast<std::uint32_t>(r.header_length) +
+                              static_cast<std::uint32_t>(r.content_length);
+    return offset >= begin && offset < end;
+}
+
+// Children first, in order; then the node itself.
+NodeId model_innermost(const DumpStore &store, NodeId id, std::uint32_t offset) {
+    for (std::size_t k = 0; k < store.child_count(id); ++k) {
+        const NodeId found = model_innermost(store, store.child(id, k), offset);
+        if (found != DumpStore::kNoNode) return found;
+    }
+    return model_contains(store.record(id), offset) ? id : DumpStore::kNoNode;
+}
+
+void check_tree(const DumpStore &store) {
+    std::size_t children = 0;
+    std::size_t sink = 0;
+    for (NodeId id = 0; id < store.size(); ++id) {
+        const NodeId parent = store.parent(id);
+        const std::size_t row = store.row(id);
+        if (parent == DumpStore::kNoNode) {
+            check(row < store.top_level_count() && store.top_level(row) == id);
+        } else {
+            check(parent < id);
+            check(row < store.child_count(parent) && store.child(parent, row) == id);
+        }
+        children += store.child_count(id);
+        const NodeId first = store.first_child(id);
+        check(first == (store.child_count(id) ? store.child(id, 0) : DumpStore::kNoNode));
+
+        const std::string_view label = store.label(id);
+        check(label.find_first_of("\r\n") == std::string_view::npos);
+        for (char c : label) sink += static_cast<unsigned char>(c);
+        check(store.line_count(id) == store.lines(id).size());
+        for (std::size_t k = 0; k < store.line_count(id); ++k) {
+            const std::string_view line = store.line(id, k);
+            check(!line.empty() && line.size() <= DumpStore::kPieceSize);
+            sink += static_cast<unsigned char>(line.back());
+        }
+        store.has_error(id);
+        store.has_warning(id);
+    }
+    check(children + store.top_level_count() == store.size());
+    if (sink == 1) std::puts("");  // keeps the reads above from being dropped
+}
+
+void check_searches(const DumpStore &store, const std::uint8_t *data, std::size_t size) {
+    std::vector<std::uint32_t> offsets{0, 1, 0xFFFFFFFFu};
+    for (NodeId id = 0; id < store.size() && offsets.size() < 24; ++id) {
+        const varnel::ItemRecord &r = store.record(id);
+        const std::uint32_t begin = static_cast<std::uint32_t>(r.offset);
+        const std::uint32_t end = begin + static_cast<std::uint32_t>(r.header_length) +
+                                  static_cast<std::uint32_t>(r.content_length);
+        offsets.insert(offsets.end(), {begin, end - 1, end});
+    }
+    for (std::size_t i = 0; i + 1 < size && i < 8; i += 2)
+        offsets.push_back(static_cast<std::uint32_t>(data[i] << 8 | data[i + 1]));
+
+    std::vector<NodeId> roots;
+    for (std::size_t k = 0; k < store.top_level_count() && k < 4; ++k)
+        roots.push_back(store.top_level(k));
+    if (!store.empty()) roots.push_back(static_cast<NodeId>(store.size() / 2));
+
+    for (std::uint32_t offset : offsets) {
+        for (NodeId root : roots) {
+            const NodeId found = store.find_innermost(root, offset);
+            check(found == model_innermost(store, root, offset));
+            check(found == DumpStore::kNoNode ||
+                  varnel::record_contains(store.record(found), offset));
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    DumpStore store;
+    store.load_text(text);
+    check_tree(store);
+    check_searches(store, data, size);
+
+    // The same text read back from a file gives the same store.
+    Scratch &s = scratch();
+    std::FILE *f = std::fopen(s.dump.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    DumpStore from_file;
+    check(from_file.load_file(s.dump));
+    check(from_file.size() == store.size());
+    for (NodeId id = 0; id < store.size(); ++id) {
+        const varnel::ItemRecord &a = store.record(id);
+        const varnel::ItemRecord &b = from_file.record(id);
+        check(a.level == b.level && a.offset == b.offset && a.header_length == b.header_length &&
+              a.content_length == b.content_length && store.parent(id) == from_file.parent(id) &&
+              store.label(id) == from_file.label(id) &&
+              store.line_count(id) == from_file.line_count(id));
+    }
+    return 0;
+}

@@ -1,0 +1,139 @@
+// Fuzz target: the dump engine over arbitrary input files.
+//
+// The first byte chooses the options of the run (one or two option sets from
+// the table below); every byte after it is the input file. The dump goes to a
+// scratch file through option f, and the default configuration is a small
+// file beside a fake program path, so that object identifiers get names
+// without reading the full configuration on every run.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/state.h"
+#include "oidconfig/oidconfig.h"
+
+namespace {
+
+// A few well-known identifiers, one marked deprecated and one with a name long
+// enough to be moved to its own line in narrow output.
+constexpr const char kConfig[] =
+    "# fuzz configuration\n"
+    "OID = 1 2 840 113549 1 1 1\nComment = PKCS #1\nDescription = rsaEncryption\n\n"
+    "OID = 1 2 840 113549 1 1 11\nComment = PKCS #1\nDescription = sha256WithRSAEncryption\n\n"
+    "OID = 1 2 840 113549 1 7 1\nComment = PKCS #7\nDescription = data\n\n"
+    "OID = 1 2 840 113549 1 7 2\nComment = PKCS #7\nDescription = signedData\n\n"
+    "OID = 1 2 840 113549 1 7 7\nComment = PKCS #7 experimental\nDescription = dataWithAttributes\n"
+    "Warning\n\n"
+    "OID = 1 2 840 10045 2 1\nComment = ANSI X9.62 public key type\nDescription = ecPublicKey\n\n"
+    "OID = 1 2 840 10045 3 1 7\nComment = ANSI X9.62 named elliptic curve\n"
+    "Description = prime256v1\n\n"
+    "OID = 2 5 4 3\nComment = X.520 DN component\nDescription = commonName\n\n"
+    "OID = 2 5 4 6\nComment = X.520 DN component\nDescription = countryName\n\n"
+    "OID = 2 5 4 10\nComment = X.520 DN component\nDescription = organizationName\n\n"
+    "OID = 2 5 29 14\nComment = X.509 extension\nDescription = subjectKeyIdentifier\n\n"
+    "OID = 2 5 29 15\nComment = X.509 extension\nDescription = keyUsage\n\n"
+    "OID = 2 5 29 19\nComment = X.509 extension\nDescription = basicConstraints\n\n"
+    "OID = 2 5 29 35\nComment = X.509 extension\nDescription = authorityKeyIdentifier\n\n"
+    "OID = 1 3 6 1 4 1 311 60 2 1 3\nComment = Long name for narrow output\n"
+    "Description = aVeryLongIdentifierNameThatDoesNotFitBesideItsArcsWhenTheOutputIsNarrow"
+    "AndGoesOnForAWhileLonger\n\n";
+
+struct Scratch {
+    std::string dir;
+    std::string program;  // argument [0]: the configuration search starts here
+    std::string input;
+    std::string dump_option;
+
+    Scratch() {
+        char pattern[] = "/tmp/varnel-engine-fuzz-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        dir = pattern;
+        program = dir + "/quodex";
+        input = dir + "/input.der";
+        dump_option = "-f" + dir + "/dump.txt";
+        std::FILE *config = std::fopen((dir + "/Varnel.cfg").c_str(), "wb");
+        if (config == nullptr) std::abort();
+        std::fwrite(kConfig, 1, sizeof kConfig - 1, config);
+        std::fclose(config);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+Scratch &scratch() {
+    static Scratch s;
+    return s;
+}
+
+// Program-start values of the settings that survive from run to run.
+void reset_persistent_settings() {
+    using namespace quodex;
+    print_all_data = 0;
+    outline_only = 0;
+    header_dump_level = 0;
+    max_display_level = MAX_NESTING_LEVEL;
+    check_hidden_strings = 1;
+    pure_asn1 = 1;
+    quiet_stdin = 0;
+    reverse_bitstring = 1;
+    show_text = 0;
+    raw_time = 0;
+    long_oid_info = 1;
+    output_width = 80;
+    hex_offsets = 0;
+    allow_zero_length = 1;
+    unseekable_input = 0;
+}
+
+constexpr int kOptionSets = 12;
+
+// Appends option set `which`; the start offset takes its value from `value`.
+void add_option_set(std::vector<std::string> &args, int which, std::uint8_t value) {
+    static const char *const fixed[kOptionSets] = {nullptr, "-e", "-a", "-t",  "-g",   "-h",
+                                                   "-hh",   "-r", "-u", "-m5", "-w40", nullptr};
+    if (which == kOptionSets - 1) {
+        args.push_back("-" + std::to_string(value % 64));
+    } else if (fixed[which] != nullptr) {
+        args.push_back(fixed[which]);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size == 0) return 0;
+    Scratch &s = scratch();
+
+    std::FILE *input = std::fopen(s.input.c_str(), "wb");
+    if (input == nullptr) std::abort();
+    if (size > 1) std::fwrite(data + 1, 1, size - 1, input);
+    std::fclose(input);
+
+    const int choice = data[0];
+    const std::uint8_t value = size > 1 ? data[1] : 0;
+    std::vector<std::string> args{s.program, s.dump_option};
+    add_option_set(args, choice % kOptionSets, value);
+    const int second = choice / kOptionSets;
+    if (second < kOptionSets && second != choice % kOptionSets) add_option_set(args, second, value);
+    args.push_back(s.input);
+
+    std::vector<const char *> argv;
+    for (const std::string &a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+
+    reset_persistent_settings();
+    const long errors = quodex::engine_main(static_cast<int>(args.size()), argv.data());
+
+    // Every run, however it ends, closes its dump and releases its table.
+    if (errors < 0 || quodex::dump_stream != nullptr || quodex::oid_table != nullptr) std::abort();
+    return 0;
+}
