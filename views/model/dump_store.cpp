@@ -1,1 +1,410 @@
-// Dump store (to be completed).
+#include "views/model/dump_store.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+namespace varnel {
+
+namespace {
+
+constexpr std::uint16_t kHasError = 1;
+constexpr std::uint16_t kHasWarning = 2;
+constexpr std::uint16_t kSortedChildren = 4;  // children's spans ascend without overlap
+
+// The text buffer is addressed with 32-bit positions; a dump beyond that is
+// read up to the limit.
+constexpr std::size_t kMaxText = std::numeric_limits<std::uint32_t>::max();
+
+// White space as the C library's isspace sees it in the "C" locale.
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A "%d" conversion: white space, an optional sign, at least one digit.
+// Values outside the 32-bit range saturate.
+bool scan_int(const char *&p, const char *end, std::int32_t &out) {
+    const char *q = p;
+    while (q < end && is_space(*q)) ++q;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    if (q == end || *q < '0' || *q > '9') return false;
+    std::int64_t v = 0;
+    for (; q < end && *q >= '0' && *q <= '9'; ++q)
+        if (v <= (std::int64_t{1} << 32)) v = v * 10 + (*q - '0');
+    if (negative) v = -v;
+    v = std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max());
+    out = static_cast<std::int32_t>(v);
+    p = q;
+    return true;
+}
+
+// A literal in a scan pattern after optional white space.
+bool scan_literal(const char *&p, const char *end, char c) {
+    const char *q = p;
+    while (q < end && is_space(*q)) ++q;
+    if (q == end || *q != c) return false;
+    p = q + 1;
+    return true;
+}
+
+// Record line "^%d %d %d %d : %[^\r\n]". False when not even the level reads;
+// numbers that do not read stay 0 and the label is then empty.
+bool parse_record(const char *begin, const char *end, ItemRecord &r, const char *&label_begin,
+                  const char *&label_end) {
+    const char *p = begin + 1;  // past "^"
+    r = ItemRecord{};
+    label_begin = label_end = end;
+    if (!scan_int(p, end, r.level)) return false;
+    if (!scan_int(p, end, r.offset) || !scan_int(p, end, r.header_length) ||
+        !scan_int(p, end, r.content_length) || !scan_literal(p, end, ':'))
+        return true;
+    while (p < end && is_space(*p)) ++p;
+    label_begin = p;
+    while (p < end && *p != '\r' && *p != '\n' && *p != '\0') ++p;
+    label_end = p;
+    return true;
+}
+
+// A diagnostic line: "Error: " or "Warning: " after optional blanks.
+bool starts_with_marker(std::string_view line, std::string_view marker) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    return line.substr(i, marker.size()) == marker;
+}
+
+// End of the piece that begins at p: after a line feed or kPieceSize bytes.
+std::size_t piece_end(const std::string &text, std::size_t p, std::size_t n) {
+    const std::size_t limit = std::min(n, p + DumpStore::kPieceSize);
+    const void *lf = std::memchr(text.data() + p, '\n', limit - p);
+    return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text.data()) + 1 : limit;
+}
+
+// Last node inserted at each level. Levels are small in practice; a level
+// far out of range goes to a map so that a hostile dump cannot make the
+// table huge.
+class ParentTable {
+  public:
+    static constexpr std::int32_t kDense = 4096;
+    DumpStore::NodeId get(std::int32_t level) const {
+        if (level < kDense)
+            return static_cast<std::size_t>(level) < dense_.size() ? dense_[level]
+                                                                   : DumpStore::kNoNode;
+        auto it = sparse_.find(level);
+        return it == sparse_.end() ? DumpStore::kNoNode : it->second;
+    }
+    void set(std::int32_t level, DumpStore::NodeId id) {
+        if (level < kDense) {
+            if (static_cast<std::size_t>(level) >= dense_.size())
+                dense_.resize(level + 1, DumpStore::kNoNode);
+            dense_[level] = id;
+        } else {
+            sparse_[level] = id;
+        }
+    }
+
+  private:
+    std::vector<DumpStore::NodeId> dense_;
+    std::unordered_map<std::int32_t, DumpStore::NodeId> sparse_;
+};
+
+}  // namespace
+
+bool record_contains(const ItemRecord &r, std::uint64_t offset) {
+    const std::uint32_t begin = static_cast<std::uint32_t>(r.offset);
+    const std::uint32_t end = begin + static_cast<std::uint32_t>(r.header_length) +
+                              static_cast<std::uint32_t>(r.content_length);
+    return offset >= begin && offset < end;
+}
+
+void DumpStore::clear() {
+    text_.clear();
+    text_.shrink_to_fit();
+    nodes_.clear();
+    nodes_.shrink_to_fit();
+    lines_.clear();
+    lines_.shrink_to_fit();
+    children_.clear();
+    children_.shrink_to_fit();
+    top_.clear();
+    top_.shrink_to_fit();
+    total_errors_ = total_warnings_ = 0;
+}
+
+bool DumpStore::load_file(const std::string &path) {
+    clear();
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string text;
+    char buffer[1 << 16];
+    bool ok = true;
+    // Size the buffer once when the file tells its size, then read to the end.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0) text.reserve(static_cast<std::size_t>(size) + 1);
+        std::rewind(f);
+    }
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
+        text.append(buffer, got);
+        if (got < sizeof buffer) {
+            ok = !std::ferror(f);
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!ok) return false;
+    text_ = std::move(text);
+    build();
+    return true;
+}
+
+void DumpStore::load_text(std::string_view dump) {
+    clear();
+    text_.assign(dump.data(), dump.size());
+    build();
+}
+
+void DumpStore::build() {
+    const std::size_t n = std::min(text_.size(), kMaxText);
+
+    // A quick count first so that the tables are allocated once, at their size.
+    std::size_t pieces = 0, carets = 0;
+    for (std::size_t p = 0; p < n; p = piece_end(text_, p, n)) {
+        ++pieces;
+        carets += text_[p] == '^';
+    }
+    nodes_.reserve(carets);
+    lines_.reserve(pieces - std::min(pieces, carets));
+
+    ParentTable table;
+    for (std::size_t p = 0, q; p < n; p = q) {
+        q = piece_end(text_, p, n);
+        const char *begin = text_.data() + p;
+        const char *end = text_.data() + q;
+        if (*begin == '^') {
+            Node node{};
+            const char *lb, *le;
+            if (!parse_record(begin, end, node.record, lb, le)) continue;  // no level: ignored
+            const NodeId id = static_cast<NodeId>(nodes_.size());
+            const std::int32_t level = node.record.level;
+            node.parent = level >= 1 ? table.get(level - 1) : kNoNode;
+            if (level >= 0) table.set(level, id);
+            node.label_begin = static_cast<std::uint32_t>(lb - text_.data());
+            node.label_length = static_cast<std::uint16_t>(le - lb);
+            node.first_line = static_cast<std::uint32_t>(lines_.size());
+            nodes_.push_back(node);
+            continue;
+        }
+        if (nodes_.empty()) continue;  // before the first record line
+        const std::string_view line(begin, q - p);
+        Node &current = nodes_.back();
+        if (starts_with_marker(line, "Error: ")) {
+            current.flags |= kHasError;
+            ++total_errors_;
+        }
+        if (starts_with_marker(line, "Warning: ")) {
+            current.flags |= kHasWarning;
+            ++total_warnings_;
+        }
+        lines_.push_back(Span{static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(q - p)});
+    }
+
+    // Children grouped by parent, each group in dump order: count, then
+    // turn the counts into group starts, then place.
+    std::size_t top_count = 0;
+    for (const Node &node : nodes_) {
+        if (node.parent == kNoNode)
+            ++top_count;
+        else
+            ++nodes_[node.parent].child_begin;
+    }
+    std::uint32_t start = 0;
+    for (Node &node : nodes_) {
+        const std::uint32_t count = node.child_begin;
+        node.child_begin = start;
+        start += count;
+    }
+    children_.assign(start, kNoNode);
+    top_.reserve(top_count);
+    {
+        // Fill positions: reuse a cursor per parent kept in span_begin for now.
+        for (Node &node : nodes_) node.span_begin = node.child_begin;
+        for (NodeId id = 0; id < nodes_.size(); ++id) {
+            const NodeId parent = nodes_[id].parent;
+            if (parent == kNoNode)
+                top_.push_back(id);
+            else
+                children_[nodes_[parent].span_begin++] = id;
+        }
+    }
+
+    // Each node's span: the union of the ranges in its subtree. A parent's id
+    // is always below its children's, so one backward pass suffices.
+    for (Node &node : nodes_) {
+        const std::uint32_t b = static_cast<std::uint32_t>(node.record.offset);
+        const std::uint32_t e = b + static_cast<std::uint32_t>(node.record.header_length) +
+                                static_cast<std::uint32_t>(node.record.content_length);
+        if (e > b) {
+            node.span_begin = b;
+            node.span_end = e;
+        } else {  // an empty range holds no offset
+            node.span_begin = std::numeric_limits<std::uint32_t>::max();
+            node.span_end = 0;
+        }
+    }
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        const Node &node = nodes_[i];
+        if (node.parent == kNoNode || node.span_end <= node.span_begin) continue;
+        Node &parent = nodes_[node.parent];
+        parent.span_begin = std::min(parent.span_begin, node.span_begin);
+        parent.span_end = std::max(parent.span_end, node.span_end);
+    }
+    for (NodeId id = 0; id < nodes_.size(); ++id) {
+        bool sorted = true;
+        std::uint32_t previous_end = 0;
+        for (std::size_t k = nodes_[id].child_begin, e = child_end(id); k < e && sorted; ++k) {
+            const Node &c = nodes_[children_[k]];
+            sorted = c.span_begin < c.span_end && c.span_begin >= previous_end;
+            previous_end = c.span_end;
+        }
+        if (sorted) nodes_[id].flags |= kSortedChildren;
+    }
+}
+
+std::size_t DumpStore::line_end(NodeId id) const {
+    return id + 1 < nodes_.size() ? nodes_[id + 1].first_line : lines_.size();
+}
+
+std::size_t DumpStore::child_end(NodeId id) const {
+    return id + 1 < nodes_.size() ? nodes_[id + 1].child_begin : children_.size();
+}
+
+std::string_view DumpStore::label(NodeId id) const {
+    const Node &n = nodes_[id];
+    return std::string_view(text_).substr(n.label_begin, n.label_length);
+}
+
+std::size_t DumpStore::line_count(NodeId id) const {
+    return line_end(id) - nodes_[id].first_line;
+}
+
+std::string_view DumpStore::line(NodeId id, std::size_t k) const {
+    const Span &s = lines_[nodes_[id].first_line + k];
+    return std::string_view(text_).substr(s.begin, s.length);
+}
+
+std::vector<std::string_view> DumpStore::lines(NodeId id) const {
+    std::vector<std::string_view> out;
+    out.reserve(line_count(id));
+    for (std::size_t k = 0, n = line_count(id); k < n; ++k) out.push_back(line(id, k));
+    return out;
+}
+
+const DumpStore::NodeId *DumpStore::children_of(NodeId id, std::size_t &count) const {
+    if (id == kNoNode) {
+        count = top_.size();
+        return top_.data();
+    }
+    count = child_end(id) - nodes_[id].child_begin;
+    return children_.data() + nodes_[id].child_begin;
+}
+
+std::size_t DumpStore::child_count(NodeId id) const {
+    std::size_t count;
+    children_of(id, count);
+    return count;
+}
+
+DumpStore::NodeId DumpStore::child(NodeId id, std::size_t k) const {
+    std::size_t count;
+    const NodeId *c = children_of(id, count);
+    return k < count ? c[k] : kNoNode;
+}
+
+DumpStore::NodeId DumpStore::first_child(NodeId id) const {
+    return child(id, 0);
+}
+
+std::size_t DumpStore::row(NodeId id) const {
+    std::size_t count;
+    const NodeId *c = children_of(nodes_[id].parent, count);
+    return static_cast<std::size_t>(std::lower_bound(c, c + count, id) - c);
+}
+
+DumpStore::NodeId DumpStore::next_sibling(NodeId id) const {
+    return child(nodes_[id].parent, row(id) + 1);
+}
+
+std::size_t DumpStore::top_level_count() const {
+    return top_.size();
+}
+
+DumpStore::NodeId DumpStore::top_level(std::size_t k) const {
+    return child(kNoNode, k);
+}
+
+bool DumpStore::has_error(NodeId id) const {
+    return nodes_[id].flags & kHasError;
+}
+
+bool DumpStore::has_warning(NodeId id) const {
+    return nodes_[id].flags & kHasWarning;
+}
+
+bool DumpStore::span_contains(const Node &n, std::uint64_t offset) const {
+    return offset >= n.span_begin && offset < n.span_end;
+}
+
+DumpStore::NodeId DumpStore::find_innermost(NodeId root, std::uint64_t offset) const {
+    if (root >= nodes_.size() || !span_contains(nodes_[root], offset)) return kNoNode;
+    // Depth-first, children before their parent; the first item whose range
+    // holds the offset ends the search. A subtree whose span misses the
+    // offset holds no such item and is passed over; where the children's
+    // spans ascend without overlap, only one child can hold it.
+    struct Frame {
+        NodeId id;
+        std::size_t next, end;  // positions in children_ still to try
+    };
+    std::vector<Frame> stack;
+    auto push = [&](NodeId id) {
+        const Node &n = nodes_[id];
+        std::size_t b = n.child_begin, e = child_end(id);
+        if ((n.flags & kSortedChildren) && b < e) {
+            const NodeId *first = children_.data() + b;
+            const NodeId *last = children_.data() + e;
+            const NodeId *it = std::upper_bound(
+                first, last, offset,
+                [&](std::uint64_t o, NodeId c) { return o < nodes_[c].span_begin; });
+            if (it == first) {
+                b = e;
+            } else {
+                b = static_cast<std::size_t>(it - 1 - children_.data());
+                e = b + 1;
+            }
+        }
+        stack.push_back(Frame{id, b, e});
+    };
+    push(root);
+    while (!stack.empty()) {
+        Frame &f = stack.back();
+        if (f.next < f.end) {
+            const NodeId c = children_[f.next++];
+            if (span_contains(nodes_[c], offset)) push(c);
+            continue;
+        }
+        if (record_contains(nodes_[f.id].record, offset)) return f.id;
+        stack.pop_back();
+    }
+    return kNoNode;
+}
+
+std::size_t DumpStore::memory_used() const {
+    return text_.capacity() + nodes_.capacity() * sizeof(Node) + lines_.capacity() * sizeof(Span) +
+           children_.capacity() * sizeof(NodeId) + top_.capacity() * sizeof(NodeId);
+}
+
+}  // namespace varnel

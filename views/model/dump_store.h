@@ -93,9 +93,12 @@ class DumpStore {
         std::uint32_t length;
     };
 
-    void build(std::string &&text);
-    NodeId search(NodeId id, std::uint64_t offset) const;
-    NodeId search_plain(NodeId id, std::uint64_t offset) const;
+    void build();
+    std::size_t line_end(NodeId id) const;
+    std::size_t child_end(NodeId id) const;
+    bool span_contains(const Node &n, std::uint64_t offset) const;
+    // The children of a node, or the top level for kNoNode.
+    const NodeId *children_of(NodeId id, std::size_t &count) const;
 
     std::string text_;
     std::vector<Node> nodes_;
