@@ -1,0 +1,61 @@
+#include "views/info_view.h"
+
+#include <QFontDatabase>
+#include <QPalette>
+#include <QVBoxLayout>
+
+namespace {
+
+const char16_t kPreferredFace[] = u"宋体";
+
+}  // namespace
+
+QString CAsn1InfoView::ChooseFontFamily() {
+    const QStringList families = QFontDatabase::families();
+    const QString preferred = QString::fromUtf16(kPreferredFace);
+    if (families.contains(preferred)) return preferred;
+    // Simplified-Chinese faces first, then any CJK face, serif before sans
+    // (closest in look to the preferred one).
+    const char *const candidates[] = {"Noto Serif CJK SC",     "Noto Sans CJK SC",
+                                      "Noto Sans Mono CJK SC", "Source Han Serif SC",
+                                      "WenQuanYi Zen Hei",     "AR PL UMing CN"};
+    for (const char *name : candidates) {
+        if (families.contains(QString::fromLatin1(name))) return QString::fromLatin1(name);
+    }
+    for (const QString &family : families) {
+        if (family.contains(QLatin1String("CJK"))) return family;
+    }
+    return preferred;  // let Qt's own substitution decide
+}
+
+CAsn1InfoView::CAsn1InfoView(QWidget *parent) : QWidget(parent), edit_(new QPlainTextEdit(this)) {
+    edit_->setObjectName(QStringLiteral("detail_edit"));
+    edit_->setReadOnly(true);
+    // Read-only, but the user can still select with keys and mouse and copy.
+    edit_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit_->setAcceptDrops(false);  // dropped files go to the main window
+
+    QFont font(ChooseFontFamily());
+    font.setPointSize(12);
+    edit_->setFont(font);
+
+    QPalette pal = edit_->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::Text, Qt::black);
+    }
+    edit_->setPalette(pal);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit_);
+}
+
+void CAsn1InfoView::SetDetailText(const QString &text) {
+    detail_text_ = text;
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    edit_->setPlainText(shown);  // also puts the caret and scroll position back at the start
+}
