@@ -48,19 +48,19 @@ struct HexNotifyHeader {
 
 // The control's colour set, in this order.
 struct HexColors {
-    COLORREF hexText;          // hex digits
-    COLORREF charText;         // character column
-    COLORREF selectedText;     // text of selected bytes
-    COLORREF markText;         // text of the marked range (setMark)
-    COLORREF captionText;      // heading row and offset column
-    COLORREF statusLabel;      // status-line labels
-    COLORREF statusValue;      // status-line values
-    COLORREF caretText;        // text under the caret
-    COLORREF background;       // background
-    COLORREF selectedBack;     // background of selected bytes
-    COLORREF markBack;         // background of the marked range
-    COLORREF statusBack;       // status-line background
-    COLORREF caretBack;        // background under the caret
+    COLORREF hexText;            // hex digits
+    COLORREF charText;           // character column
+    COLORREF selectedText;       // text of selected bytes
+    COLORREF markText;           // text of the marked range (setMark)
+    COLORREF captionText;        // heading row and offset column
+    COLORREF statusLabel;        // status-line labels
+    COLORREF statusValue;        // status-line values
+    COLORREF caretText;          // text under the caret
+    COLORREF background;         // background
+    COLORREF selectedBack;       // background of selected bytes
+    COLORREF markBack;           // background of the marked range
+    COLORREF statusBack;         // status-line background
+    COLORREF caretBack;          // background under the caret
     COLORREF caretSelectedBack;  // caret background inside a selection
 };
 
@@ -88,10 +88,10 @@ struct HEXBYTECOLOR;
 // colours and answer true to paint the byte in them; answer false to keep
 // the control's own colours. Called often: allocate nothing.
 class IHexVirtColors {
-public:
+  public:
     virtual bool QueryByteColors(HEXBYTECOLOR &color) = 0;
 
-protected:
+  protected:
     ~IHexVirtColors() = default;
 };
 
@@ -103,7 +103,7 @@ struct HEXBYTES {
     std::byte *data = nullptr;  // kept, not copied: must outlive the control's use
     std::uint64_t size = 0;     // 0 leaves the control empty
     IHexVirtData *virtualData = nullptr;
-    IHexVirtColors *colors = nullptr;  // may be null
+    IHexVirtColors *colors = nullptr;    // may be null
     std::uint64_t cacheSize = 0x800000;  // accepted; attached memory needs no cache
     bool editable = false;               // false: read-only
     bool scrollTip = false;              // accepted; no tooltip is shown
@@ -124,7 +124,7 @@ struct HEXVISIBILITY {
 };
 
 class IHexCtrl {
-public:
+  public:
     // Makes the control's window as a child of create.parent. False when the
     // record asks for something the control cannot do, or when called twice.
     virtual bool Create(const HEXCREATE &create) = 0;
@@ -150,7 +150,7 @@ public:
     // The control's window; null before Create.
     virtual QWidget *Widget() = 0;
 
-protected:
+  protected:
     ~IHexCtrl() = default;
 };
 

@@ -14,7 +14,9 @@ inline std::uint64_t rowCount(std::uint64_t size) {
     return size / kBytesPerRow + (size % kBytesPerRow != 0 ? 1 : 0);
 }
 
-inline std::uint64_t rowOf(std::uint64_t offset) { return offset / kBytesPerRow; }
+inline std::uint64_t rowOf(std::uint64_t offset) {
+    return offset / kBytesPerRow;
+}
 
 enum class Pane { None, Offset, Hex, Text };
 
@@ -29,7 +31,7 @@ struct ColumnHit {
 //   offset digits, 2 blanks, 16 hex cells "XX " with one more blank after
 //   the eighth, 1 blank, 16 characters, 1 blank of right margin.
 class RowLayout {
-public:
+  public:
     explicit RowLayout(std::uint64_t dataSize = 0) : offsetDigits_(digitsFor(dataSize)) {}
 
     // Offset digits: 8, or more (in steps of 2) when the last offset needs them.
@@ -69,12 +71,11 @@ public:
             return {Pane::Hex, byte, nibble, true};
         }
         if (column < textStart()) return {Pane::Text, 0, 0, false};
-        if (column < textStart() + kBytesPerRow)
-            return {Pane::Text, column - textStart(), 0, true};
+        if (column < textStart() + kBytesPerRow) return {Pane::Text, column - textStart(), 0, true};
         return {Pane::Text, kBytesPerRow - 1, 0, false};
     }
 
-private:
+  private:
     int offsetDigits_;
 };
 
@@ -82,7 +83,7 @@ private:
 // int. Up to 2^30 rows the map is one to one; beyond, one bar unit stands
 // for a fixed number of rows and the ends map onto each other exactly.
 class ScrollMap {
-public:
+  public:
     static constexpr std::uint64_t kBarLimit = std::uint64_t{1} << 30;
 
     explicit ScrollMap(std::uint64_t maxTop = 0)
@@ -90,7 +91,9 @@ public:
 
     std::uint64_t maxTop() const { return maxTop_; }
     std::uint64_t rowsPerUnit() const { return rowsPerUnit_; }
-    int barMaximum() const { return int(maxTop_ / rowsPerUnit_ + (maxTop_ % rowsPerUnit_ ? 1 : 0)); }
+    int barMaximum() const {
+        return int(maxTop_ / rowsPerUnit_ + (maxTop_ % rowsPerUnit_ ? 1 : 0));
+    }
 
     int toBar(std::uint64_t top) const {
         if (top >= maxTop_) return barMaximum();
@@ -103,7 +106,7 @@ public:
         return std::uint64_t(value) * rowsPerUnit_;
     }
 
-private:
+  private:
     std::uint64_t maxTop_;
     std::uint64_t rowsPerUnit_;
 };

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "views/hex_ctrl.h"
 #include "views/hex_layout.h"
@@ -25,7 +26,7 @@ class HexStatusLine;
 class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     Q_OBJECT
 
-public:
+  public:
     explicit HexWidget(QWidget *parent = nullptr);
     ~HexWidget() override;
 
@@ -87,13 +88,13 @@ public:
     QRectF byteRect(std::uint64_t offset, Pane pane) const;
     QString statusText() const;
 
-signals:
+  signals:
     // kNotifyCaretMoved after every caret move, emitted before the call that
     // moved the caret returns (connect directly; handlers may call back).
     void hexNotify(const hex::HexNotifyHeader &header);
     void bytesEdited(std::uint64_t offset);
 
-protected:
+  protected:
     bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -107,11 +108,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
+  private:
     friend class HexStatusLine;
 
     struct ByteColors {
         QColor back, hexText, charText;
+    };
+    struct StatusPart {
+        QString text;
+        bool value = false;  // painted in the value colour, else the label colour
     };
     struct Hit {
         std::uint64_t offset = 0;
@@ -129,7 +134,7 @@ private:
     void onBarValue(int value);
     void onBarAction(int action);
     void ensureCaretVisible();
-    void moveCaret(std::uint64_t target, bool extend);
+    void moveCaret(std::uint64_t target, bool extend, bool firstDigit = true);
     void notifyCaretMoved();
     void updateStatus();
     void showMessage(const QString &text);
@@ -139,6 +144,7 @@ private:
     ByteColors colorsFor(std::uint64_t offset);
     void paintHeading(QPainter &p, qreal x0);
     void paintRow(QPainter &p, std::uint64_t row, qreal x0, qreal y);
+    std::vector<StatusPart> statusParts() const;
     void paintStatus(QPainter &p, const QRect &r);
     std::span<const std::byte> selectedBytes() const;
     qreal columnX(int column) const;
