@@ -7,7 +7,8 @@
 #       throw-away corpus; fails on the first crash, leak, timeout or abort.
 #   sh scripts/fuzz.sh run <seconds> [target...]
 #       long runs, all named targets at once at the lowest priority, each
-#       growing fuzz/corpus-<target>/; crashes go to fuzz/artifacts/.
+#       growing fuzz/corpus-<target>/; every crash, timeout or memory excess
+#       is kept in fuzz/artifacts/ and the run goes on.
 #       Prints executions and CPU time per target.
 #
 # Targets: engine config input_prep dump_store (all when none is named).
@@ -55,6 +56,8 @@ input_dirs() {
 summarise() {
   log="$1"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  # Fork mode reports "#<executions>: cov: ..." lines instead.
+  [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -n 1)
   cpu=$(tail -n 1 "$log.times" | awk '{
     n = split($1 " " $2, t, " "); s = 0
     for (i = 1; i <= n; i++) { split(t[i], p, "m"); sub("s", "", p[2]); s += p[1] * 60 + p[2] }
@@ -63,12 +66,13 @@ summarise() {
 }
 
 # run_target <target> <seconds> <corpus dir> <artifact prefix> <log>
+# FUZZ_NICE and FUZZ_MODE (extra libFuzzer options) come from the caller.
 run_target() {
   t="$1"; seconds="$2"; corpus="$3"; prefix="$4"; log="$5"
   set +e
   (
     # shellcheck disable=SC2046
-    ${FUZZ_NICE:-} "build-fuzz/fuzz/${t}_fuzz" $(target_options "$t") \
+    ${FUZZ_NICE:-} "build-fuzz/fuzz/${t}_fuzz" $(target_options "$t") ${FUZZ_MODE:-} \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$prefix" "$corpus" $(input_dirs "$t") >"$log" 2>&1
     status=$?
@@ -113,7 +117,9 @@ case "$mode" in
     targets="${*:-$all_targets}"
     build $targets
     mkdir -p fuzz/artifacts
+    # Idle CPU only; a crash is kept and the run goes on in a new process.
     FUZZ_NICE="nice -n 19"
+    FUZZ_MODE="-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
     pids=""
     for t in $targets; do
       mkdir -p "fuzz/corpus-$t"

@@ -1,0 +1,62 @@
+// Inputs found by fuzzing that once broke the engine (sanitizer reports,
+// unbounded output or runaway runs). Each row is the smallest input that
+// showed the fault; the same bytes, behind the fuzzer's option byte, are kept
+// in fuzz/regressions/engine/ for the fuzzer to replay.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dump_run.h"
+#include "engine/state.h"
+
+namespace {
+
+using dump_run::Bytes;
+
+void reset_persistent_settings() {
+    using namespace quodex;
+    print_all_data = 0;
+    outline_only = 0;
+    header_dump_level = 0;
+    max_display_level = MAX_NESTING_LEVEL;
+    check_hidden_strings = 1;
+    reverse_bitstring = 1;
+    show_text = 0;
+    raw_time = 0;
+    long_oid_info = 1;
+    output_width = 80;
+    unseekable_input = 0;
+}
+
+struct Finding {
+    const char *fault;
+    std::vector<std::string> options;
+    Bytes input;
+    const char *expected;  // text the dump must hold
+};
+
+const Finding kFindings[] = {
+    // Header size plus a length of 2^31 - 1 overflowed an int when the walker
+    // measured the item.
+    {"length 2^31-1 with no content",
+     {},
+     {0x30, 0x84, 0x7F, 0xFF, 0xFF, 0xFF},
+     "^0 0 6 2147483647 : SEQUENCE"},
+};
+
+class EngineFuzzRegression : public ::testing::TestWithParam<Finding> {};
+
+TEST_P(EngineFuzzRegression, RunsToTheEndAndDumpsTheItem) {
+    const Finding &f = GetParam();
+    reset_persistent_settings();
+    dump_run::TempDir dir;
+    const dump_run::Result result = dump_run::run_file(dir, f.input, f.options);
+    EXPECT_GE(result.errors, 0) << f.fault;
+    EXPECT_NE(result.dump.find(f.expected), std::string::npos) << f.fault << "\n" << result.dump;
+    EXPECT_EQ(quodex::dump_stream, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Found, EngineFuzzRegression, ::testing::ValuesIn(kFindings));
+
+}  // namespace
