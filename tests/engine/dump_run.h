@@ -111,6 +111,7 @@ inline Result run_file(const TempDir &dir, const Bytes &bytes,
     const std::string input = dir.file("input.der");
     const std::string dump = dir.file("dump.txt");
     write_file(input, bytes);
+    std::filesystem::remove(dump);  // a run that stops early leaves no stale dump behind
     std::vector<std::string> args{QUODEX_BINARY};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("-f" + dump);
