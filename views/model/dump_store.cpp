@@ -10,9 +10,10 @@ namespace varnel {
 
 namespace {
 
-constexpr std::uint16_t kHasError = 1;
-constexpr std::uint16_t kHasWarning = 2;
-constexpr std::uint16_t kSortedChildren = 4;  // children's spans ascend without overlap
+constexpr std::uint8_t kHasError = 1;
+constexpr std::uint8_t kHasWarning = 2;
+constexpr std::uint8_t kSortedChildren = 4;  // children's spans ascend without overlap
+constexpr std::uint8_t kHasSpan = 8;         // the subtree reaches beyond the node's range
 
 // The text buffer is addressed with 32-bit positions; a dump beyond that is
 // read up to the limit.
@@ -121,16 +122,13 @@ bool record_contains(const ItemRecord &r, std::uint64_t offset) {
 }
 
 void DumpStore::clear() {
-    text_.clear();
-    text_.shrink_to_fit();
-    nodes_.clear();
-    nodes_.shrink_to_fit();
-    lines_.clear();
-    lines_.shrink_to_fit();
-    children_.clear();
-    children_.shrink_to_fit();
-    top_.clear();
-    top_.shrink_to_fit();
+    text_ = std::string();
+    nodes_ = std::vector<Node>();
+    flags_ = std::vector<std::uint8_t>();
+    lines_ = std::vector<std::uint32_t>();
+    children_ = std::vector<NodeId>();
+    top_ = std::vector<NodeId>();
+    spans_ = std::vector<Span>();
     total_errors_ = total_warnings_ = 0;
 }
 
@@ -144,7 +142,7 @@ bool DumpStore::load_file(const std::string &path) {
     // Size the buffer once when the file tells its size, then read to the end.
     if (std::fseek(f, 0, SEEK_END) == 0) {
         const long size = std::ftell(f);
-        if (size > 0) text.reserve(static_cast<std::size_t>(size) + 1);
+        if (size > 0) text.reserve(static_cast<std::size_t>(size));
         std::rewind(f);
     }
     for (;;) {
@@ -168,6 +166,18 @@ void DumpStore::load_text(std::string_view dump) {
     build();
 }
 
+namespace {
+
+// An item's own range as a half-open interval; begin == end when empty.
+std::pair<std::uint32_t, std::uint32_t> own_range(const ItemRecord &r) {
+    const std::uint32_t b = static_cast<std::uint32_t>(r.offset);
+    const std::uint32_t e = b + static_cast<std::uint32_t>(r.header_length) +
+                            static_cast<std::uint32_t>(r.content_length);
+    return e > b ? std::make_pair(b, e) : std::make_pair(b, b);
+}
+
+}  // namespace
+
 void DumpStore::build() {
     const std::size_t n = std::min(text_.size(), kMaxText);
 
@@ -178,7 +188,8 @@ void DumpStore::build() {
         carets += text_[p] == '^';
     }
     nodes_.reserve(carets);
-    lines_.reserve(pieces - std::min(pieces, carets));
+    flags_.reserve(carets);
+    lines_.reserve(pieces - carets);
 
     ParentTable table;
     for (std::size_t p = 0, q; p < n; p = q) {
@@ -193,28 +204,28 @@ void DumpStore::build() {
             const std::int32_t level = node.record.level;
             node.parent = level >= 1 ? table.get(level - 1) : kNoNode;
             if (level >= 0) table.set(level, id);
-            node.label_begin = static_cast<std::uint32_t>(lb - text_.data());
-            node.label_length = static_cast<std::uint16_t>(le - lb);
+            node.piece = static_cast<std::uint32_t>(p);
             node.first_line = static_cast<std::uint32_t>(lines_.size());
             nodes_.push_back(node);
+            flags_.push_back(0);
             continue;
         }
         if (nodes_.empty()) continue;  // before the first record line
         const std::string_view line(begin, q - p);
-        Node &current = nodes_.back();
         if (starts_with_marker(line, "Error: ")) {
-            current.flags |= kHasError;
+            flags_.back() |= kHasError;
             ++total_errors_;
         }
         if (starts_with_marker(line, "Warning: ")) {
-            current.flags |= kHasWarning;
+            flags_.back() |= kHasWarning;
             ++total_warnings_;
         }
-        lines_.push_back(Span{static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(q - p)});
+        lines_.push_back(static_cast<std::uint32_t>(p));
     }
+    lines_.shrink_to_fit();  // a no-op unless record-like lines were ignored
 
     // Children grouped by parent, each group in dump order: count, then
-    // turn the counts into group starts, then place.
+    // turn the counts into group starts, then place them.
     std::size_t top_count = 0;
     for (const Node &node : nodes_) {
         if (node.parent == kNoNode)
@@ -228,51 +239,67 @@ void DumpStore::build() {
         node.child_begin = start;
         start += count;
     }
-    children_.assign(start, kNoNode);
+    children_.resize(start);
     top_.reserve(top_count);
-    {
-        // Fill positions: reuse a cursor per parent kept in span_begin for now.
-        for (Node &node : nodes_) node.span_begin = node.child_begin;
-        for (NodeId id = 0; id < nodes_.size(); ++id) {
-            const NodeId parent = nodes_[id].parent;
-            if (parent == kNoNode)
-                top_.push_back(id);
-            else
-                children_[nodes_[parent].span_begin++] = id;
-        }
-    }
-
-    // Each node's span: the union of the ranges in its subtree. A parent's id
-    // is always below its children's, so one backward pass suffices.
-    for (Node &node : nodes_) {
-        const std::uint32_t b = static_cast<std::uint32_t>(node.record.offset);
-        const std::uint32_t e = b + static_cast<std::uint32_t>(node.record.header_length) +
-                                static_cast<std::uint32_t>(node.record.content_length);
-        if (e > b) {
-            node.span_begin = b;
-            node.span_end = e;
-        } else {  // an empty range holds no offset
-            node.span_begin = std::numeric_limits<std::uint32_t>::max();
-            node.span_end = 0;
-        }
-    }
-    for (std::size_t i = nodes_.size(); i-- > 0;) {
-        const Node &node = nodes_[i];
-        if (node.parent == kNoNode || node.span_end <= node.span_begin) continue;
-        Node &parent = nodes_[node.parent];
-        parent.span_begin = std::min(parent.span_begin, node.span_begin);
-        parent.span_end = std::max(parent.span_end, node.span_end);
-    }
+    // Placing a child advances its parent's start; afterwards each start
+    // stands where the next node's group begins, so shift them back by one.
     for (NodeId id = 0; id < nodes_.size(); ++id) {
+        const NodeId parent = nodes_[id].parent;
+        if (parent == kNoNode)
+            top_.push_back(id);
+        else
+            children_[nodes_[parent].child_begin++] = id;
+    }
+    for (std::size_t i = nodes_.size(); i-- > 1;) nodes_[i].child_begin = nodes_[i - 1].child_begin;
+    if (!nodes_.empty()) nodes_[0].child_begin = 0;
+
+    // Subtree spans: the union of the ranges below a node. A parent's id is
+    // always below its children's, so one backward pass sees every child's
+    // final span before its parent. spans_ fills in descending id order here.
+    auto span_of = [&](NodeId id) {
+        if (!(flags_[id] & kHasSpan)) {
+            const auto [b, e] = own_range(nodes_[id].record);
+            return Span{id, b, e};
+        }
+        return *std::lower_bound(spans_.begin(), spans_.end(), id,
+                                 [](const Span &s, NodeId v) { return s.id > v; });
+    };
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        const NodeId id = static_cast<NodeId>(i);
+        const auto [own_b, own_e] = own_range(nodes_[id].record);
+        std::uint32_t b = own_b, e = own_e;
         bool sorted = true;
         std::uint32_t previous_end = 0;
-        for (std::size_t k = nodes_[id].child_begin, e = child_end(id); k < e && sorted; ++k) {
-            const Node &c = nodes_[children_[k]];
-            sorted = c.span_begin < c.span_end && c.span_begin >= previous_end;
-            previous_end = c.span_end;
+        for (std::size_t k = nodes_[id].child_begin, ke = child_end(id); k < ke; ++k) {
+            const Span c = span_of(children_[k]);
+            sorted = sorted && c.begin < c.end && c.begin >= previous_end;
+            previous_end = c.end;
+            if (c.begin == c.end) continue;
+            if (b == e) {
+                b = c.begin;
+                e = c.end;
+            } else {
+                b = std::min(b, c.begin);
+                e = std::max(e, c.end);
+            }
         }
-        if (sorted) nodes_[id].flags |= kSortedChildren;
+        if (sorted) flags_[id] |= kSortedChildren;
+        if (b != own_b || e != own_e) {
+            flags_[id] |= kHasSpan;
+            spans_.push_back(Span{id, b, e});
+        }
     }
+    std::reverse(spans_.begin(), spans_.end());
+    spans_.shrink_to_fit();
+}
+
+DumpStore::Span DumpStore::span(NodeId id) const {
+    if (!(flags_[id] & kHasSpan)) {
+        const auto [b, e] = own_range(nodes_[id].record);
+        return Span{id, b, e};
+    }
+    return *std::lower_bound(spans_.begin(), spans_.end(), id,
+                             [](const Span &s, NodeId v) { return s.id < v; });
 }
 
 std::size_t DumpStore::line_end(NodeId id) const {
@@ -284,8 +311,12 @@ std::size_t DumpStore::child_end(NodeId id) const {
 }
 
 std::string_view DumpStore::label(NodeId id) const {
-    const Node &n = nodes_[id];
-    return std::string_view(text_).substr(n.label_begin, n.label_length);
+    const std::size_t p = nodes_[id].piece;
+    const std::size_t q = piece_end(text_, p, std::min(text_.size(), kMaxText));
+    ItemRecord r;
+    const char *lb, *le;
+    parse_record(text_.data() + p, text_.data() + q, r, lb, le);
+    return std::string_view(lb, static_cast<std::size_t>(le - lb));
 }
 
 std::size_t DumpStore::line_count(NodeId id) const {
@@ -293,8 +324,9 @@ std::size_t DumpStore::line_count(NodeId id) const {
 }
 
 std::string_view DumpStore::line(NodeId id, std::size_t k) const {
-    const Span &s = lines_[nodes_[id].first_line + k];
-    return std::string_view(text_).substr(s.begin, s.length);
+    const std::size_t p = lines_[nodes_[id].first_line + k];
+    const std::size_t q = piece_end(text_, p, std::min(text_.size(), kMaxText));
+    return std::string_view(text_).substr(p, q - p);
 }
 
 std::vector<std::string_view> DumpStore::lines(NodeId id) const {
@@ -348,19 +380,19 @@ DumpStore::NodeId DumpStore::top_level(std::size_t k) const {
 }
 
 bool DumpStore::has_error(NodeId id) const {
-    return nodes_[id].flags & kHasError;
+    return flags_[id] & kHasError;
 }
 
 bool DumpStore::has_warning(NodeId id) const {
-    return nodes_[id].flags & kHasWarning;
-}
-
-bool DumpStore::span_contains(const Node &n, std::uint64_t offset) const {
-    return offset >= n.span_begin && offset < n.span_end;
+    return flags_[id] & kHasWarning;
 }
 
 DumpStore::NodeId DumpStore::find_innermost(NodeId root, std::uint64_t offset) const {
-    if (root >= nodes_.size() || !span_contains(nodes_[root], offset)) return kNoNode;
+    auto holds = [&](NodeId id) {
+        const Span s = span(id);
+        return offset >= s.begin && offset < s.end;
+    };
+    if (root >= nodes_.size() || !holds(root)) return kNoNode;
     // Depth-first, children before their parent; the first item whose range
     // holds the offset ends the search. A subtree whose span misses the
     // offset holds no such item and is passed over; where the children's
@@ -371,14 +403,12 @@ DumpStore::NodeId DumpStore::find_innermost(NodeId root, std::uint64_t offset) c
     };
     std::vector<Frame> stack;
     auto push = [&](NodeId id) {
-        const Node &n = nodes_[id];
-        std::size_t b = n.child_begin, e = child_end(id);
-        if ((n.flags & kSortedChildren) && b < e) {
+        std::size_t b = nodes_[id].child_begin, e = child_end(id);
+        if ((flags_[id] & kSortedChildren) && b < e) {
             const NodeId *first = children_.data() + b;
             const NodeId *last = children_.data() + e;
             const NodeId *it = std::upper_bound(
-                first, last, offset,
-                [&](std::uint64_t o, NodeId c) { return o < nodes_[c].span_begin; });
+                first, last, offset, [&](std::uint64_t o, NodeId c) { return o < span(c).begin; });
             if (it == first) {
                 b = e;
             } else {
@@ -393,7 +423,7 @@ DumpStore::NodeId DumpStore::find_innermost(NodeId root, std::uint64_t offset) c
         Frame &f = stack.back();
         if (f.next < f.end) {
             const NodeId c = children_[f.next++];
-            if (span_contains(nodes_[c], offset)) push(c);
+            if (holds(c)) push(c);
             continue;
         }
         if (record_contains(nodes_[f.id].record, offset)) return f.id;
@@ -403,8 +433,9 @@ DumpStore::NodeId DumpStore::find_innermost(NodeId root, std::uint64_t offset) c
 }
 
 std::size_t DumpStore::memory_used() const {
-    return text_.capacity() + nodes_.capacity() * sizeof(Node) + lines_.capacity() * sizeof(Span) +
-           children_.capacity() * sizeof(NodeId) + top_.capacity() * sizeof(NodeId);
+    return text_.capacity() + nodes_.capacity() * sizeof(Node) + flags_.capacity() +
+           lines_.capacity() * sizeof(std::uint32_t) + children_.capacity() * sizeof(NodeId) +
+           top_.capacity() * sizeof(NodeId) + spans_.capacity() * sizeof(Span);
 }
 
 }  // namespace varnel

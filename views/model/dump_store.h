@@ -77,34 +77,35 @@ class DumpStore {
     std::size_t memory_used() const;
 
   private:
+    // 32 bytes per item; labels and lines are found again in the text.
     struct Node {
         ItemRecord record;
-        std::uint32_t label_begin;  // into text_
-        std::uint16_t label_length;
-        std::uint16_t flags;
+        std::uint32_t piece;       // start of the record line in text_
         std::uint32_t first_line;  // into lines_; a node's lines end where the next node's begin
         NodeId parent;
         std::uint32_t child_begin;  // into children_; ends at the next node's child_begin
-        std::uint32_t span_begin;   // union of the ranges in the subtree
-        std::uint32_t span_end;
     };
+    // Union of the ranges in a subtree where it differs from the node's own
+    // range (indefinite lengths, items reaching outside their container).
     struct Span {
-        std::uint32_t begin;
-        std::uint32_t length;
+        NodeId id;
+        std::uint32_t begin, end;
     };
 
     void build();
     std::size_t line_end(NodeId id) const;
     std::size_t child_end(NodeId id) const;
-    bool span_contains(const Node &n, std::uint64_t offset) const;
+    Span span(NodeId id) const;
     // The children of a node, or the top level for kNoNode.
     const NodeId *children_of(NodeId id, std::size_t &count) const;
 
     std::string text_;
     std::vector<Node> nodes_;
-    std::vector<Span> lines_;
-    std::vector<NodeId> children_;  // children of node i, grouped by parent
-    std::vector<NodeId> top_;       // top-level nodes
+    std::vector<std::uint8_t> flags_;
+    std::vector<std::uint32_t> lines_;  // start of each continuation line in text_
+    std::vector<NodeId> children_;      // children of each node, grouped by parent
+    std::vector<NodeId> top_;           // top-level nodes
+    std::vector<Span> spans_;           // by id, for the nodes flagged as having one
     std::size_t total_errors_ = 0;
     std::size_t total_warnings_ = 0;
 };
