@@ -79,11 +79,11 @@ class HexStatusLine : public QWidget {
 
 HexWidget::HexWidget(QWidget *parent) : QAbstractScrollArea(parent) {
     colors_ = defaultHexColors(palette());
+    statusLine_ = new HexStatusLine(this);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    statusLine_ = new HexStatusLine(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &HexWidget::onBarValue);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &HexWidget::onBarAction);
     updateMetrics();
