@@ -84,7 +84,7 @@ struct Result {
 inline Result walk_bytes(const Bytes &bytes) {
     std::FILE *input = std::tmpfile();
     std::FILE *dump = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), input);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), input);
     std::rewind(input);
     quodex::dump_stream = dump;
     quodex::error_count = 0;

@@ -27,7 +27,7 @@ struct HeaderRow {
 // of the stream in *next (EOF when none).
 int read_from(const Bytes &bytes, quodex::ItemHeader &h, int *next = nullptr) {
     std::FILE *input = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), input);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), input);
     std::rewind(input);
     quodex::input_position = 0;
     const int result = quodex::read_item_header(input, h);
