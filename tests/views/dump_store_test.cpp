@@ -173,20 +173,36 @@ TEST(DumpStore, NavigationAgreesWithParents) {
     }
 }
 
-TEST(DumpStore, LoadsFilesAndReportsMissingOnes) {
+// Reading a file in blocks must cut the same pieces as reading the text
+// whole, also where a piece straddles two blocks.
+TEST(DumpStore, FilesReadLikeText) {
     DumpStore d;
     EXPECT_FALSE(d.load_file("/nonexistent/dump"));
     EXPECT_TRUE(d.empty());
+
+    std::mt19937 rng(99);
+    std::string text = "preamble\n";
+    for (int i = 0; text.size() < 3'500'000; ++i) {
+        text += rec(static_cast<int>(rng() % 5), i, 2, 1, std::string(rng() % 600, 'L'));
+        for (unsigned k = rng() % 3; k > 0; --k) text += std::string(rng() % 1500, 'v') + "\r\n";
+    }
+    text += "^1 2 3 4 : no line end";
+
     char name[] = "/tmp/dump_store_testXXXXXX";
     const int fd = mkstemp(name);
     ASSERT_GE(fd, 0);
-    const std::string text = rec(0, 0, 2, 1, "INTEGER") + "5\r\n";
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fd);
     ASSERT_TRUE(d.load_file(name));
     std::remove(name);
-    ASSERT_EQ(d.size(), 1u);
-    EXPECT_EQ(d.line(0, 0), "5\r\n");
+    const DumpStore t = from(text);
+    ASSERT_EQ(d.size(), t.size());
+    EXPECT_EQ(d.label(d.size() - 1), "no line end");
+    for (NodeId id = 0; id < t.size(); ++id) {
+        ASSERT_EQ(d.label(id), t.label(id)) << id;
+        ASSERT_EQ(d.lines(id), t.lines(id)) << id;
+        ASSERT_EQ(d.parent(id), t.parent(id)) << id;
+    }
     d.load_text("");
     EXPECT_TRUE(d.empty());
 }

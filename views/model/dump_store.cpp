@@ -78,10 +78,10 @@ bool starts_with_marker(std::string_view line, std::string_view marker) {
 }
 
 // End of the piece that begins at p: after a line feed or kPieceSize bytes.
-std::size_t piece_end(const std::string &text, std::size_t p, std::size_t n) {
+std::size_t piece_end(const char *text, std::size_t p, std::size_t n) {
     const std::size_t limit = std::min(n, p + DumpStore::kPieceSize);
-    const void *lf = std::memchr(text.data() + p, '\n', limit - p);
-    return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text.data()) + 1 : limit;
+    const void *lf = std::memchr(text + p, '\n', limit - p);
+    return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text) + 1 : limit;
 }
 
 // Last node inserted at each level. Levels are small in practice; a level
@@ -122,48 +122,117 @@ bool record_contains(const ItemRecord &r, std::uint64_t offset) {
 }
 
 void DumpStore::clear() {
-    text_ = std::string();
-    nodes_ = std::vector<Node>();
-    flags_ = std::vector<std::uint8_t>();
-    lines_ = std::vector<std::uint32_t>();
+    text_.clear();
+    nodes_.clear();
+    flags_.clear();
+    lines_.clear();
     children_ = std::vector<NodeId>();
     top_ = std::vector<NodeId>();
     spans_ = std::vector<Span>();
     total_errors_ = total_warnings_ = 0;
 }
 
+// Reads the dump piece by piece: a record line becomes a node (its label is
+// kept, its numbers go into the record), any other piece after the first
+// record line becomes a line of the current node.
+class DumpStore::Builder {
+  public:
+    explicit Builder(DumpStore &store) : s_(store) {}
+
+    // Splits the data into pieces and takes them. Returns how many bytes were
+    // used: all of them at the end of the input, else up to the last whole
+    // piece (the rest must be given again with what follows it).
+    std::size_t feed(const char *data, std::size_t n, bool at_end) {
+        std::size_t p = 0;
+        while (p < n) {
+            const std::size_t q = piece_end(data, p, n);
+            if (q - p < kPieceSize && data[q - 1] != '\n' && !at_end) break;
+            piece(data + p, data + q);
+            p = q;
+        }
+        return p;
+    }
+
+  private:
+    void piece(const char *begin, const char *end) {
+        if (*begin == '^') {
+            Node node{};
+            const char *lb, *le;
+            if (!parse_record(begin, end, node.record, lb, le)) return;  // no level: ignored
+            if (!room(static_cast<std::size_t>(le - lb) + 1)) return;
+            const NodeId id = static_cast<NodeId>(s_.nodes_.size());
+            const std::int32_t level = node.record.level;
+            node.parent = level >= 1 ? table_.get(level - 1) : kNoNode;
+            if (level >= 0) table_.set(level, id);
+            node.label = static_cast<std::uint32_t>(s_.text_.size());
+            s_.text_.append(lb, static_cast<std::size_t>(le - lb));
+            s_.text_.push_back('\n');
+            node.first_line = static_cast<std::uint32_t>(s_.lines_.size());
+            s_.nodes_.push_back(node);
+            s_.flags_.push_back(0);
+            return;
+        }
+        if (s_.nodes_.empty()) return;  // before the first record line
+        const std::size_t n = static_cast<std::size_t>(end - begin);
+        if (!room(n)) return;
+        const std::string_view line(begin, n);
+        if (starts_with_marker(line, "Error: ")) {
+            s_.flags_.back() |= kHasError;
+            ++s_.total_errors_;
+        }
+        if (starts_with_marker(line, "Warning: ")) {
+            s_.flags_.back() |= kHasWarning;
+            ++s_.total_warnings_;
+        }
+        s_.lines_.push_back(static_cast<std::uint32_t>(s_.text_.size()));
+        s_.text_.append(begin, n);
+    }
+
+    // The text is addressed with 32-bit positions; what does not fit is dropped.
+    bool room(std::size_t bytes) {
+        full_ = full_ || s_.text_.size() + bytes > kMaxText;
+        return !full_;
+    }
+
+    DumpStore &s_;
+    ParentTable table_;
+    bool full_ = false;
+};
+
 bool DumpStore::load_file(const std::string &path) {
     clear();
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    std::string text;
-    char buffer[1 << 16];
+    Builder builder(*this);
+    std::vector<char> buffer(std::size_t{1} << 20);
+    std::size_t held = 0;  // bytes of an unfinished piece kept from the last read
     bool ok = true;
-    // Size the buffer once when the file tells its size, then read to the end.
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size > 0) text.reserve(static_cast<std::size_t>(size));
-        std::rewind(f);
-    }
     for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
-        text.append(buffer, got);
-        if (got < sizeof buffer) {
+        const std::size_t got = std::fread(buffer.data() + held, 1, buffer.size() - held, f);
+        const bool at_end = got < buffer.size() - held;
+        const std::size_t n = held + got;
+        const std::size_t used = builder.feed(buffer.data(), n, at_end);
+        held = n - used;
+        std::memmove(buffer.data(), buffer.data() + used, held);
+        if (at_end) {
             ok = !std::ferror(f);
             break;
         }
     }
     std::fclose(f);
-    if (!ok) return false;
-    text_ = std::move(text);
-    build();
+    if (!ok) {
+        clear();
+        return false;
+    }
+    finish();
     return true;
 }
 
 void DumpStore::load_text(std::string_view dump) {
     clear();
-    text_.assign(dump.data(), dump.size());
-    build();
+    Builder builder(*this);
+    builder.feed(dump.data(), dump.size(), true);
+    finish();
 }
 
 namespace {
@@ -178,51 +247,11 @@ std::pair<std::uint32_t, std::uint32_t> own_range(const ItemRecord &r) {
 
 }  // namespace
 
-void DumpStore::build() {
-    const std::size_t n = std::min(text_.size(), kMaxText);
-
-    // A quick count first so that the tables are allocated once, at their size.
-    std::size_t pieces = 0, carets = 0;
-    for (std::size_t p = 0; p < n; p = piece_end(text_, p, n)) {
-        ++pieces;
-        carets += text_[p] == '^';
-    }
-    nodes_.reserve(carets);
-    flags_.reserve(carets);
-    lines_.reserve(pieces - carets);
-
-    ParentTable table;
-    for (std::size_t p = 0, q; p < n; p = q) {
-        q = piece_end(text_, p, n);
-        const char *begin = text_.data() + p;
-        const char *end = text_.data() + q;
-        if (*begin == '^') {
-            Node node{};
-            const char *lb, *le;
-            if (!parse_record(begin, end, node.record, lb, le)) continue;  // no level: ignored
-            const NodeId id = static_cast<NodeId>(nodes_.size());
-            const std::int32_t level = node.record.level;
-            node.parent = level >= 1 ? table.get(level - 1) : kNoNode;
-            if (level >= 0) table.set(level, id);
-            node.piece = static_cast<std::uint32_t>(p);
-            node.first_line = static_cast<std::uint32_t>(lines_.size());
-            nodes_.push_back(node);
-            flags_.push_back(0);
-            continue;
-        }
-        if (nodes_.empty()) continue;  // before the first record line
-        const std::string_view line(begin, q - p);
-        if (starts_with_marker(line, "Error: ")) {
-            flags_.back() |= kHasError;
-            ++total_errors_;
-        }
-        if (starts_with_marker(line, "Warning: ")) {
-            flags_.back() |= kHasWarning;
-            ++total_warnings_;
-        }
-        lines_.push_back(static_cast<std::uint32_t>(p));
-    }
-    lines_.shrink_to_fit();  // a no-op unless record-like lines were ignored
+void DumpStore::finish() {
+    text_.trim();
+    nodes_.trim();
+    flags_.trim();
+    lines_.trim();
 
     // Children grouped by parent, each group in dump order: count, then
     // turn the counts into group starts, then place them.
@@ -311,12 +340,11 @@ std::size_t DumpStore::child_end(NodeId id) const {
 }
 
 std::string_view DumpStore::label(NodeId id) const {
-    const std::size_t p = nodes_[id].piece;
-    const std::size_t q = piece_end(text_, p, std::min(text_.size(), kMaxText));
-    ItemRecord r;
-    const char *lb, *le;
-    parse_record(text_.data() + p, text_.data() + q, r, lb, le);
-    return std::string_view(lb, static_cast<std::size_t>(le - lb));
+    const std::size_t p = nodes_[id].label;
+    const void *lf = std::memchr(text_.data() + p, '\n', text_.size() - p);
+    return std::string_view(
+        text_.data() + p,
+        static_cast<std::size_t>(static_cast<const char *>(lf) - text_.data()) - p);
 }
 
 std::size_t DumpStore::line_count(NodeId id) const {
@@ -325,8 +353,8 @@ std::size_t DumpStore::line_count(NodeId id) const {
 
 std::string_view DumpStore::line(NodeId id, std::size_t k) const {
     const std::size_t p = lines_[nodes_[id].first_line + k];
-    const std::size_t q = piece_end(text_, p, std::min(text_.size(), kMaxText));
-    return std::string_view(text_).substr(p, q - p);
+    const std::size_t q = piece_end(text_.data(), p, text_.size());
+    return std::string_view(text_.data() + p, q - p);
 }
 
 std::vector<std::string_view> DumpStore::lines(NodeId id) const {

@@ -1,6 +1,6 @@
 // Compact in-memory form of an engine dump: one record per item, labels and
-// continuation lines as spans into a single text buffer, and the tree that
-// the record levels describe. No windows, no Qt.
+// continuation lines kept in a single text buffer, and the tree that the
+// record levels describe. No windows, no Qt.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "views/model/pod_array.h"
 
 namespace varnel {
 
@@ -77,10 +79,10 @@ class DumpStore {
     std::size_t memory_used() const;
 
   private:
-    // 32 bytes per item; labels and lines are found again in the text.
+    // 32 bytes per item.
     struct Node {
         ItemRecord record;
-        std::uint32_t piece;       // start of the record line in text_
+        std::uint32_t label;       // start of the label in text_, which ends it with a line feed
         std::uint32_t first_line;  // into lines_; a node's lines end where the next node's begin
         NodeId parent;
         std::uint32_t child_begin;  // into children_; ends at the next node's child_begin
@@ -92,20 +94,24 @@ class DumpStore {
         std::uint32_t begin, end;
     };
 
-    void build();
+    class Builder;
+    void finish();
     std::size_t line_end(NodeId id) const;
     std::size_t child_end(NodeId id) const;
     Span span(NodeId id) const;
     // The children of a node, or the top level for kNoNode.
     const NodeId *children_of(NodeId id, std::size_t &count) const;
 
-    std::string text_;
-    std::vector<Node> nodes_;
-    std::vector<std::uint8_t> flags_;
-    std::vector<std::uint32_t> lines_;  // start of each continuation line in text_
-    std::vector<NodeId> children_;      // children of each node, grouped by parent
-    std::vector<NodeId> top_;           // top-level nodes
-    std::vector<Span> spans_;           // by id, for the nodes flagged as having one
+    // Labels and continuation lines as read, without the record lines'
+    // numbers: a label is followed by a line feed, a line is a piece of the
+    // dump as read (up to a line feed or kPieceSize bytes).
+    PodArray<char> text_;
+    PodArray<Node> nodes_;
+    PodArray<std::uint8_t> flags_;
+    PodArray<std::uint32_t> lines_;  // start of each continuation line in text_
+    std::vector<NodeId> children_;   // children of each node, grouped by parent
+    std::vector<NodeId> top_;        // top-level nodes
+    std::vector<Span> spans_;        // by id, for the nodes flagged as having one
     std::size_t total_errors_ = 0;
     std::size_t total_warnings_ = 0;
 };
