@@ -22,9 +22,15 @@ namespace {
 using varnel::DumpStore;
 using NodeId = DumpStore::NodeId;
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+// A broken property stops the run with the property named.
+#define check(condition)                                                        \
+    do {                                                                        \
+        if (!(condition)) {                                                     \
+            std::fprintf(stderr, "property broken: %s (%s:%d)\n", #condition, \
+                         __FILE__, __LINE__);                                   \
+            std::abort();                                                       \
+        }                                                                       \
+    } while (0)
 
 struct Scratch {
     std::string dir;

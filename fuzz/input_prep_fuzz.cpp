@@ -5,6 +5,7 @@
 // plain model of the same rules and to a re-encoding round trip.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -85,9 +86,15 @@ std::string encode(std::string_view bytes) {
     return out;
 }
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+// A broken property stops the run with the property named.
+#define check(condition)                                                        \
+    do {                                                                        \
+        if (!(condition)) {                                                     \
+            std::fprintf(stderr, "property broken: %s (%s:%d)\n", #condition, \
+                         __FILE__, __LINE__);                                   \
+            std::abort();                                                       \
+        }                                                                       \
+    } while (0)
 
 }  // namespace
 
