@@ -23,13 +23,12 @@ using varnel::DumpStore;
 using NodeId = DumpStore::NodeId;
 
 // A broken property stops the run with the property named.
-#define check(condition)                                                        \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
-            std::fprintf(stderr, "property broken: %s (%s:%d)\n", #condition, \
-                         __FILE__, __LINE__);                                   \
-            std::abort();                                                       \
-        }                                                                       \
+#define check(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "property broken: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 struct Scratch {

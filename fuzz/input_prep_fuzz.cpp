@@ -87,13 +87,12 @@ std::string encode(std::string_view bytes) {
 }
 
 // A broken property stops the run with the property named.
-#define check(condition)                                                        \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
-            std::fprintf(stderr, "property broken: %s (%s:%d)\n", #condition, \
-                         __FILE__, __LINE__);                                   \
-            std::abort();                                                       \
-        }                                                                       \
+#define check(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "property broken: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 }  // namespace
