@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "document/input_prep.h"
 #include "engine/engine.h"
@@ -21,11 +22,18 @@ std::vector<std::string> engine_arguments(bool encapsulation_on, const std::stri
 
 namespace {
 
-bool read_whole_file(const QString &path, QByteArray &out) {
+bool read_whole_file(const QString &path, std::string &out) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    out = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    out.clear();
+    out.reserve(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)));
+    char block[1 << 16];
+    for (;;) {
+        const qint64 got = file.read(block, sizeof block);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        out.append(block, static_cast<std::size_t>(got));
+    }
 }
 
 // Creates a new file (never an existing one or a link's target) and writes
@@ -52,13 +60,12 @@ LoadResult run_load(const QString &path, bool encapsulation_on, const QString &c
                     const QByteArray &embedded_default_config) {
     LoadResult result;
 
-    QByteArray file_bytes;
+    std::string file_bytes;
     if (!read_whole_file(path, file_bytes)) {
         result.status = LoadResult::cannot_open_file;
         return result;
     }
-    PreparedInput input = prepare_input(file_bytes.toStdString());
-    file_bytes = QByteArray();
+    PreparedInput input = prepare_input(std::move(file_bytes));
     result.text = input.text;
 
     // Working files live in a directory of this load's own: created

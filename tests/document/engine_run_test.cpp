@@ -130,6 +130,7 @@ TEST_F(RunLoad, EmbeddedConfigurationStandsInForAMissingOne) {
 
 TEST_F(RunLoad, FailuresSayWhyNothingIsShown) {
     EXPECT_EQ(load(files_.filePath("no-such-file")).status, LoadResult::cannot_open_file);
+    EXPECT_EQ(load(files_.path()).status, LoadResult::cannot_open_file);  // a directory
 
     // A configuration the reader refuses stops the run before any dump.
     const QString bad_config = write("bad.cfg", "Bogus line\n");
