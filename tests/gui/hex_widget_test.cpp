@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
@@ -122,6 +123,7 @@ class HexWidgetTest : public QObject {
     void caretKeys_data();
     void caretKeys();
     void caretStaysVisible();
+    void wheelScrollsByTheRatio();
     void selectionAndClipboard();
     void colorsAskedOnlyForPaintedBytes();
     void goToOffset_data();
@@ -139,6 +141,20 @@ void HexWidgetTest::withoutData() {
     loose->AttachData(bytes);
     QCOMPARE(loose->dataSize(), 0u);
     QVERIFY(!loose->Widget());
+
+    // DestroyControl takes the window with it, out of its parent.
+    {
+        QWidget parent;
+        hex::IHexCtrl *ctrl = hex::CreateHexCtrl();
+        hex::HEXCREATE create;
+        create.parent = &parent;
+        ctrl->Create(create);
+        QPointer<QWidget> window = ctrl->Widget();
+        QVERIFY(window && window->parent() == &parent);
+        ctrl->DestroyControl();
+        QVERIFY(!window);
+        QVERIFY(parent.children().isEmpty());
+    }
 
     Host host;
     for (std::uint64_t size : {0u, 64u}) {
@@ -355,6 +371,39 @@ void HexWidgetTest::caretStaysVisible() {
     // PlaceCaret leaves the scrolling to its caller.
     host.hex->PlaceCaret(data.size() - 1, true, true);
     QCOMPARE(host.hex->topRow(), 0u);
+}
+
+void HexWidgetTest::wheelScrollsByTheRatio() {
+    struct Case {
+        double ratio;
+        bool lines;
+        int notches;       // negative: towards the end
+        int expectedRows;  // -1: one page
+    } cases[] = {
+        {1.0, false, -1, -1},  // the viewer's setting: a page per notch
+        {3.0, true, -2, 6},
+        {3.0, true, 1, 0},  // cannot go above the first row
+    };
+    std::vector<std::byte> data = pattern(64 * 1024);
+    for (const Case &c : cases) {
+        QWidget window;
+        auto *widget = static_cast<HexWidget *>(hex::CreateHexCtrl());
+        hex::HEXCREATE create;
+        create.parent = &window;
+        create.rect = QRect(0, 0, 700, 300);
+        create.scrollRatio = c.ratio;
+        create.ratioCountsLines = c.lines;
+        QVERIFY(widget->Create(create));
+        QVERIFY(!widget->Create(create));  // only once
+        widget->AttachData(hex::HEXBYTES{data.data(), data.size()});
+        window.show();
+        QPointF at = widget->viewport()->rect().center();
+        QWheelEvent wheel(at, widget->viewport()->mapToGlobal(at), {}, {0, 120 * c.notches},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget->viewport(), &wheel);
+        int expected = c.expectedRows < 0 ? widget->visibleRows() : c.expectedRows;
+        QCOMPARE(widget->topRow(), std::uint64_t(expected));
+    }
 }
 
 void HexWidgetTest::selectionAndClipboard() {
