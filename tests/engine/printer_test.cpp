@@ -2,6 +2,8 @@
 // read with the engine's own reader; the record prefix is the walker's, so
 // the dump holds what print_item writes after it.
 #include <cstdio>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -444,6 +446,60 @@ TEST_F(ItemPrinter, InputEndingInsideTheItem) {
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(input_position, 154);
     EXPECT_EQ(error_count, 1);
+}
+
+// Hostile contents: random octets, cut short at random, under every
+// setting that changes a value path. The stream and input_position must stay
+// in step, and with nested decoding off nothing past the item may be read.
+TEST_F(ItemPrinter, RandomContentsKeepPositionInStep) {
+    const int identifiers[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0A, 0x0C, 0x10,
+                               0x13, 0x14, 0x16, 0x17, 0x18, 0x1C, 0x1E, 0x41, 0x80, 0xC3};
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        restart();
+        const int id = identifiers[random() % std::size(identifiers)];
+        const int length = static_cast<int>(random() % 3 == 0 ? random() % 300 : random() % 12);
+        Bytes item = {static_cast<std::uint8_t>(id)};
+        if (length < 128) {
+            item.push_back(static_cast<std::uint8_t>(length));
+        } else {
+            item.insert(item.end(), {0x82, static_cast<std::uint8_t>(length >> 8),
+                                     static_cast<std::uint8_t>(length & 0xFF)});
+        }
+        const std::size_t header_size = item.size();
+        const std::size_t present = random() % 4 == 0 ? random() % (length + 1) : length;
+        for (std::size_t i = 0; i < present; ++i) {
+            // Mostly printable or small octets, so that text, times and
+            // nested items are met as well as binary data.
+            const unsigned pick = random() % 4;
+            item.push_back(static_cast<std::uint8_t>(pick == 0   ? random() % 256
+                                                     : pick == 1 ? 0x30 + random() % 10
+                                                     : pick == 2 ? random() % 8
+                                                                 : 0x20 + random() % 0x5F));
+        }
+        const bool whole = present == static_cast<std::size_t>(length);
+        if (whole) item.push_back(TRAILER);
+        outline_only = random() % 5 == 0;
+        decode_encapsulated = random() % 2;
+        show_text = random() % 4 == 0;
+        print_all_data = random() % 4 == 0;
+        reverse_bitstring = random() % 2;
+        unseekable_input = random() % 6 == 0;
+        if (unseekable_input) decode_encapsulated = 0;
+
+        std::FILE *in = feed(item);
+        ItemHeader h;
+        ASSERT_EQ(read_item_header(in, h), 1);
+        print_item(in, h, 1);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(input_position, stream_offset());
+        if (!decode_encapsulated) {
+            ASSERT_LE(input_position, static_cast<long>(header_size) + length);
+        }
+        if (whole && !decode_encapsulated && id != 0x01 && id != 0x05 && id != 0x06 && id != 0x10) {
+            ASSERT_EQ(input_position, static_cast<long>(header_size) + length);
+        }
+    }
 }
 
 TEST(ItemPrinterTables, UniversalTagNames) {
