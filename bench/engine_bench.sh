@@ -27,35 +27,40 @@ mkdir -p "$work"
 [ -s "$work/crl-1m.der" ] || "$build/bench/make_crl" "$work/crl-1m.der" 1000000
 [ -s "$work/crl-100k.der" ] || "$build/bench/make_crl" "$work/crl-100k.der" 100000
 
-# best_of FILE COMMAND...: prints "<seconds> <peak KB>", the fastest of the
-# runs and the largest peak resident set seen.
+# best_of FILE COMMAND...: prints "<elapsed s> <cpu s> <peak KB>": the best
+# elapsed and CPU (user + system) times of the runs, and the largest peak
+# resident set seen.
 best_of() {
     file="$1"; shift
-    best=""; peak=0; i=0
+    best=""; best_cpu=""; peak=0; i=0
     while [ "$i" -lt "$runs" ]; do
         /usr/bin/time -v -o "$work/time.txt" "$@" "$file" >/dev/null 2>"$work/stderr.txt" || true
         t=$(awk -F': ' '/Elapsed \(wall clock\)/ {
                 n = split($2, p, ":"); s = 0
                 for (k = 1; k <= n; k++) s = s * 60 + p[k]
                 print s }' "$work/time.txt")
+        c=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/time.txt")
         m=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
         if [ -z "$best" ] || awk "BEGIN { exit !($t < $best) }"; then best=$t; fi
+        if [ -z "$best_cpu" ] || awk "BEGIN { exit !($c < $best_cpu) }"; then best_cpu=$c; fi
         [ "$m" -gt "$peak" ] && peak=$m
         i=$((i + 1))
     done
-    echo "$best $peak"
+    echo "$best $best_cpu $peak"
 }
 
 size=$(wc -c <"$work/crl-1m.der")
-echo "Input: $work/crl-1m.der, $size octets, 1,000,000 revoked entries"
+echo "Input: $work/crl-1m.der, $size octets, 1,000,000 revoked entries (best of $runs)"
 set -- $(best_of "$work/crl-1m.der" "$quodex" -e)
-q_time=$1; q_mem=$2
+q_time=$1; q_cpu=$2; q_mem=$3
 set -- $(best_of "$work/crl-1m.der" openssl asn1parse -inform DER -i -dlimit 128 -in)
-o_time=$1; o_mem=$2
+o_time=$1; o_cpu=$2; o_mem=$3
 set -- $(best_of "$work/crl-100k.der" "$quodex" -e)
-small_time=$1; small_mem=$2
+s_time=$1; s_cpu=$2; s_mem=$3
 
-printf '%-44s %8s s  %8s KB peak\n' "quodex -e" "$q_time" "$q_mem"
-printf '%-44s %8s s  %8s KB peak\n' "openssl asn1parse -inform DER -i -dlimit 128" "$o_time" "$o_mem"
-printf '%-44s %8s s  %8s KB peak\n' "quodex -e, 100,000 entries" "$small_time" "$small_mem"
-awk "BEGIN { printf \"Speed ratio (openssl time / quodex time): %.2f\\n\", $o_time / $q_time }"
+printf '%-46s %8s %8s %10s\n' "" "elapsed" "cpu" "peak RSS"
+printf '%-46s %7ss %7ss %7s KB\n' "quodex -e" "$q_time" "$q_cpu" "$q_mem"
+printf '%-46s %7ss %7ss %7s KB\n' "openssl asn1parse -inform DER -i -dlimit 128" "$o_time" "$o_cpu" "$o_mem"
+printf '%-46s %7ss %7ss %7s KB\n' "quodex -e, 100,000 entries (4.2 MB)" "$s_time" "$s_cpu" "$s_mem"
+awk "BEGIN { printf \"Speed ratio, openssl / quodex: %.2f elapsed, %.2f cpu\\n\", \
+    $o_time / $q_time, $o_cpu / $q_cpu }"

@@ -135,13 +135,115 @@ bool single_octet_starts_item(std::FILE *input) {
     return false;
 }
 
+// Value lines are written a few octets at a time ("%02X", "%c%c", "%s\n"),
+// millions of times for a large input. The conversions below are formatted
+// here; any other format goes to the C library.
+bool is_plain_format(const char *format) {
+    for (const char *p = format; *p != '\0'; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == 'l')
+            ++p;
+        else if (p[0] == '0' && p[1] == '2')
+            p += 2;
+        if (*p != 'c' && *p != 's' && *p != 'd' && *p != 'X' && *p != '%') return false;
+        if (p[-1] == 'l' && *p != 'd' && *p != 'X') return false;
+        if (p[-1] == '2' && *p != 'X') return false;
+    }
+    return true;
+}
+
+class LineBuffer {
+  public:
+    ~LineBuffer() { flush(); }
+    void put(char c) {
+        if (size_ == sizeof text_) flush();
+        text_[size_++] = c;
+    }
+    void put_string(const char *s) {
+        flush();
+        std::fputs(s != nullptr ? s : "(null)", dump_stream);
+    }
+    void put_decimal(long value) {
+        char digits[24];
+        int count = 0;
+        unsigned long magnitude =
+            value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0) put('-');
+        while (count > 0) put(digits[--count]);
+    }
+    void put_hex(unsigned long value, int min_digits) {
+        static const char hex[] = "0123456789ABCDEF";
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = hex[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+        while (count < min_digits) digits[count++] = '0';
+        while (count > 0) put(digits[--count]);
+    }
+    void flush() {
+        if (size_ > 0) std::fwrite(text_, 1, size_, dump_stream);
+        size_ = 0;
+    }
+
+  private:
+    char text_[256];
+    std::size_t size_ = 0;
+};
+
+void write_plain_format(const char *format, va_list args) {
+    LineBuffer out;
+    for (const char *p = format; *p != '\0'; ++p) {
+        if (*p != '%') {
+            out.put(*p);
+            continue;
+        }
+        ++p;
+        const bool is_long = *p == 'l';
+        int min_digits = 1;
+        if (is_long) {
+            ++p;
+        } else if (*p == '0') {
+            min_digits = 2;
+            p += 2;
+        }
+        switch (*p) {
+            case 'c':
+                out.put(static_cast<char>(va_arg(args, int)));
+                break;
+            case 's':
+                out.put_string(va_arg(args, const char *));
+                break;
+            case 'd':
+                out.put_decimal(is_long ? va_arg(args, long) : va_arg(args, int));
+                break;
+            case 'X':
+                out.put_hex(is_long ? va_arg(args, unsigned long) : va_arg(args, unsigned),
+                            min_digits);
+                break;
+            default:
+                out.put('%');
+                break;
+        }
+    }
+}
+
 }  // namespace
 
 void dump_print(int level, const char *format, ...) {
     if (level >= max_display_level || dump_stream == nullptr) return;
     va_list args;
     va_start(args, format);
-    std::vfprintf(dump_stream, format, args);
+    if (is_plain_format(format))
+        write_plain_format(format, args);
+    else
+        std::vfprintf(dump_stream, format, args);
     va_end(args);
 }
 

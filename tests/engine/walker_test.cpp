@@ -1,6 +1,7 @@
 // Structure walker: record lines, container checks and the failure paths.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -241,6 +242,49 @@ TEST(ProbeInput, Base64TextIsRefusedWithoutADump) {
             EXPECT_EQ(quodex::input_position, 0);
         }
     }
+}
+
+// dump_print formats the common conversions itself: byte for byte what the
+// C library writes.
+template <typename... Args>
+void expect_as_printf(const char *format, Args... args) {
+    std::vector<char> expected(std::snprintf(nullptr, 0, format, args...) + 1);
+    std::snprintf(expected.data(), expected.size(), format, args...);
+    std::FILE *dump = std::tmpfile();
+    quodex::dump_stream = dump;
+    quodex::dump_print(0, format, args...);
+    quodex::dump_stream = nullptr;
+    std::rewind(dump);
+    std::string written;
+    int c;
+    while ((c = std::getc(dump)) != EOF) written.push_back(static_cast<char>(c));
+    std::fclose(dump);
+    EXPECT_EQ(written, expected.data()) << "format: " << format;
+}
+
+TEST(DumpPrint, WritesWhatPrintfWrites) {
+    expect_as_printf("%02X", 0x0A);
+    expect_as_printf(" %02X", 0xFF);
+    expect_as_printf("%02X", 0x1234);  // wider than two digits
+    expect_as_printf("%X|%lX", 0u, 0xFFFFFFFFUL);
+    expect_as_printf("%c%c-%c%c-", '2', '6', '0', '1');
+    expect_as_printf("[%s%d]\n", "CONTEXT ", 0);
+    expect_as_printf("%d unused bit%s\n", 7, "s");
+    expect_as_printf("%d %d %ld %ld", INT_MIN, INT_MAX, LONG_MIN, LONG_MAX);
+    expect_as_printf("100%% %s", "done");
+    expect_as_printf((std::string(300, 'x') + "%d%s").c_str(), 42, std::string(600, 'y').c_str());
+    expect_as_printf("%5d|%-3s|%.2f|%lu", 42, "a", 1.5, 7UL);  // left to the C library
+}
+
+TEST(DumpPrint, DropsLevelsFromTheDisplayLimitOn) {
+    std::FILE *dump = std::tmpfile();
+    quodex::dump_stream = dump;
+    quodex::dump_print(quodex::max_display_level, "%s", "dropped");
+    quodex::dump_print(1000, "%02X", 1);
+    quodex::dump_print(quodex::max_display_level - 1, "%s", "kept");
+    quodex::dump_stream = nullptr;
+    EXPECT_EQ(std::ftell(dump), 4);
+    std::fclose(dump);
 }
 
 // Any input: every walk ends, consumes no more than the input and leaves the
