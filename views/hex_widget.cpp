@@ -166,15 +166,7 @@ void HexWidget::ScrollToOffset(std::uint64_t offset, int position) {
     std::uint64_t rows = std::uint64_t(visibleRows());
     std::uint64_t back = position < 0 ? 0 : position == 0 ? rows / 2 : rows - 1;
     setTopRow(row > back ? row - back : 0);
-    // Horizontally: the byte's hex cell into view.
-    int byte = int(offset % kBytesPerRow);
-    QScrollBar *h = horizontalScrollBar();
-    qreal left = columnX(layout_.hexColumn(byte));
-    qreal right = left + 2 * charWidth_;
-    if (left < 0)
-        h->setValue(h->value() + qFloor(left - padding_));
-    else if (right > viewport()->width())
-        h->setValue(h->value() + qCeil(right - viewport()->width() + padding_));
+    showColumns(layout_.hexColumn(int(offset % kBytesPerRow)), 2);
 }
 
 void HexWidget::Repaint() {
@@ -391,12 +383,18 @@ void HexWidget::ensureCaretVisible() {
         setTopRow(row);
     else if (row >= topRow_ + rows)
         setTopRow(row - rows + 1);
-    QScrollBar *h = horizontalScrollBar();
     int byte = int(caret_ % kBytesPerRow);
-    int column = caretPane_ == Pane::Text ? layout_.textColumn(byte) : layout_.hexColumn(byte);
-    int cells = caretPane_ == Pane::Text ? 1 : 2;
+    if (caretPane_ == Pane::Text)
+        showColumns(layout_.textColumn(byte), 1);
+    else
+        showColumns(layout_.hexColumn(byte), 2);
+}
+
+// Scrolls horizontally, as little as needed, to show the columns.
+void HexWidget::showColumns(int column, int count) {
+    QScrollBar *h = horizontalScrollBar();
     qreal left = columnX(column);
-    qreal right = left + cells * charWidth_;
+    qreal right = left + count * charWidth_;
     if (left < 0)
         h->setValue(h->value() + qFloor(left - padding_));
     else if (right > viewport()->width())

@@ -134,6 +134,7 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     void onBarValue(int value);
     void onBarAction(int action);
     void ensureCaretVisible();
+    void showColumns(int column, int count);
     void moveCaret(std::uint64_t target, bool extend, bool firstDigit = true);
     void notifyCaretMoved();
     void updateStatus();
