@@ -74,8 +74,8 @@ void write_header_dump(std::FILE *input, const ItemHeader &h, int level) {
 }
 
 // Length left in a container, written as "%ld byte%s difference".
-void report_inconsistent_length(long difference) {
-    std::fprintf(diagnostics(), "Error: Inconsistent object length, %ld byte%s difference.\n",
+void report_inconsistent_length(long long difference) {
+    std::fprintf(diagnostics(), "Error: Inconsistent object length, %lld byte%s difference.\n",
                  difference, difference > 1 ? "s" : "");
     ++error_count;
 }
@@ -87,6 +87,11 @@ void report_invalid_data(const ItemHeader &h) {
     std::fprintf(stderr, "\nError: Invalid data encountered at position %ld:", input_position);
     for (int i = 0; i < h.header_size; ++i) std::fprintf(stderr, " %02X", h.header[i]);
     std::fputs(".\n", stderr);
+}
+
+// Header and content octets of a definite-length item.
+long item_extent(const ItemHeader &h) {
+    return static_cast<long>(h.header_size) + h.length;
 }
 
 bool is_base64_char(int c) {
@@ -248,7 +253,11 @@ void dump_print(int level, const char *format, ...) {
 }
 
 int probe_input(std::FILE *input, const ItemHeader &h) {
-    const int result = h.indefinite ? TOP_LEVEL_LENGTH : h.header_size + h.length;
+    // Lengths near 2^31 would overflow the sum: the walk takes the extent
+    // from the header itself (item_extent), this result saturates.
+    const long long extent = item_extent(h);
+    const int result =
+        h.indefinite ? TOP_LEVEL_LENGTH : static_cast<int>(extent > INT_MAX ? INT_MAX : extent);
     if (unseekable_input || input == stdin || std::fseek(input, -h.header_size, SEEK_CUR) != 0) {
         unseekable_input = 1;
         decode_encapsulated = 0;
@@ -270,8 +279,8 @@ int probe_input(std::FILE *input, const ItemHeader &h) {
 
 int walk_items(std::FILE *input, int level, int length, int indefinite, bool top_level) {
     long offset = input_position;
-    long remaining = length;
-    bool top_indefinite = false;  // outermost item of indefinite length
+    long long remaining = length;  // 64 bits: a header plus 2^31 - 1 octets fits
+    bool top_indefinite = false;   // outermost item of indefinite length
 
     if (level > MAX_NESTING_LEVEL) {
         std::fprintf(diagnostics(), "Error: Object contains more than %d levels of nesting.\n",
@@ -287,15 +296,14 @@ int walk_items(std::FILE *input, int level, int length, int indefinite, bool top
     while ((status = read_item_header(input, h)) == 1) {
         if (top_level && !probed) {
             probed = true;
-            const long extent = probe_input(input, h);
-            if (extent == 1) {
+            if (probe_input(input, h) == 1) {
                 // Base64 text: nothing here can be dumped. The stream is back
                 // at the first octet; so is the count.
                 input_position = offset;
                 return 0;
             }
             top_indefinite = h.indefinite != 0;
-            remaining = top_indefinite ? 0 : extent;
+            remaining = top_indefinite ? 0 : item_extent(h);
         }
         if (header_dump_level >= 1) write_header_dump(input, h, level);
 
