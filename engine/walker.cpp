@@ -90,8 +90,8 @@ void report_invalid_data(const ItemHeader &h) {
 }
 
 // Header and content octets of a definite-length item.
-long item_extent(const ItemHeader &h) {
-    return static_cast<long>(h.header_size) + h.length;
+long long item_extent(const ItemHeader &h) {
+    return static_cast<long long>(h.header_size) + h.length;
 }
 
 bool is_base64_char(int c) {
