@@ -73,7 +73,7 @@ void write_header_dump(std::FILE *input, const ItemHeader &h, int level) {
     dump_print(level, "%s", ">\n");
 }
 
-// Length left in a container, written as "%ld byte%s difference".
+// Octets a container still lacked (negative: had too many) when its walk ended.
 void report_inconsistent_length(long long difference) {
     std::fprintf(diagnostics(), "Error: Inconsistent object length, %lld byte%s difference.\n",
                  difference, difference > 1 ? "s" : "");
@@ -343,11 +343,9 @@ int walk_items(std::FILE *input, int level, int length, int indefinite, bool top
 }
 
 void print_nested_content(std::FILE *input, int level, const ItemHeader &h) {
-    if (h.length == 0 && !h.indefinite) {
-        if (h.noncanonical_at) report_noncanonical_length(h);
-        return;
-    }
+    // A non-canonical length is reported before the content it announces.
     if (h.noncanonical_at) report_noncanonical_length(h);
+    if (h.length == 0 && !h.indefinite) return;  // empty: no content lines
     const int difference = walk_items(input, level + 1, h.length, h.indefinite);
     if (difference != 0) report_inconsistent_length(difference);
 }
