@@ -319,7 +319,10 @@ bool run_engine(int argc, const char *const *argv, Run &run) {
     if (input == nullptr) return false;
     walk_items(input, 0, TOP_LEVEL_LENGTH, 0, true);
     if (!unseekable_input && run.start_offset == 0) check_trailing_data(input);
-    if (input != stdin) std::fclose(input);  // standard input stays open
+    if (input != stdin)
+        std::fclose(input);
+    else
+        std::clearerr(stdin);  // standard input stays open, ready for a later run
     return true;
 }
 
