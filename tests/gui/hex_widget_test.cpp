@@ -610,6 +610,7 @@ void HexWidgetTest::screenshot() {
     host.attach(data, &colors);
     host.hex->PlaceCaret(0x47, true, true);
     host.hex->setSelection(0x64, 9);
+    QCoreApplication::processEvents();  // lets the scroll bars show
     const QString path = QDir::temp().filePath(QStringLiteral("varnel-hex-widget.png"));
     QVERIFY(host.window.grab().save(path));
     qInfo("screenshot: %s", qPrintable(path));
