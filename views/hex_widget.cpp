@@ -570,24 +570,27 @@ void HexWidget::paintRow(QPainter &p, std::uint64_t row, qreal x0, qreal y) {
         b = e + 1;
     }
 
-    // The caret: filled in the pane it is in, framed in the other.
-    const bool caretHere = rowOf(caret_) == row;
-    const int cb = int(caret_ % kBytesPerRow);
-    QRectF hexCell(x0 + layout_.hexColumn(cb) * cw, y, 2 * cw, lineHeight_);
-    QRectF charCell(x0 + layout_.textColumn(cb) * cw, y, cw, lineHeight_);
-    if (caretHere) {
-        QColor back =
+    // The caret: with the focus, filled in the pane it is in and framed in
+    // the other; without, framed in both so that the byte's colours show.
+    if (rowOf(caret_) == row) {
+        const int cb = int(caret_ % kBytesPerRow);
+        const QRectF hexCell(x0 + layout_.hexColumn(cb) * cw, y, 2 * cw, lineHeight_);
+        const QRectF charCell(x0 + layout_.textColumn(cb) * cw, y, cw, lineHeight_);
+        const QColor back =
             toQColor(selection_.contains(caret_) ? colors_.caretSelectedBack : colors_.caretBack);
-        QColor text = toQColor(colors_.caretText);
-        bool inText = caretPane_ == Pane::Text;
-        p.fillRect(inText ? charCell : hexCell, back);
-        colors[cb].hexText = inText ? colors[cb].hexText : text;
-        colors[cb].charText = inText ? text : colors[cb].charText;
+        const QColor text = toQColor(colors_.caretText);
+        const bool inText = caretPane_ == Pane::Text;
+        const bool solid = hasFocus();
+        if (solid) {
+            p.fillRect(inText ? charCell : hexCell, back);
+            (inText ? colors[cb].charText : colors[cb].hexText) = text;
+        }
         p.setPen(back);
-        p.drawRect((inText ? hexCell : charCell).adjusted(0.5, 0.5, -0.5, -0.5));
+        if (!solid || inText) p.drawRect(hexCell.adjusted(0.5, 0.5, -0.5, -0.5));
+        if (!solid || !inText) p.drawRect(charCell.adjusted(0.5, 0.5, -0.5, -0.5));
         if (editable_ && !inText) {
             qreal ux = hexCell.left() + (firstDigit_ ? 0 : cw);
-            p.fillRect(QRectF(ux, y + lineHeight_ - 2, cw, 2), text);
+            p.fillRect(QRectF(ux, y + lineHeight_ - 2, cw, 2), solid ? text : back);
         }
     }
 
@@ -794,6 +797,16 @@ void HexWidget::mouseMoveEvent(QMouseEvent *e) {
         setTopRow(topRow_ + 1);
     Hit hit = hitTest(e->position());
     if (hit.offset != caret_) moveCaret(hit.offset, true);
+}
+
+void HexWidget::focusInEvent(QFocusEvent *e) {
+    QAbstractScrollArea::focusInEvent(e);
+    viewport()->update();
+}
+
+void HexWidget::focusOutEvent(QFocusEvent *e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    viewport()->update();
 }
 
 void HexWidget::mouseReleaseEvent(QMouseEvent *) {

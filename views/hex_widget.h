@@ -105,6 +105,8 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
 
