@@ -54,6 +54,12 @@ void CChildFrame::resizeEvent(QResizeEvent *event) {
     ApplyProportions(event->size().width(), event->size().height());
 }
 
+void CChildFrame::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    const QWidget *sub = parentWidget();
+    if (splitters_ready && !(sub && sub->isMinimized())) ApplyProportions(width(), height());
+}
+
 void CChildFrame::load_document(const QString &path) {
     const QString config = QDir::current().filePath(CVarnelApp::kConfigFileName);
     varnel::LoadResult result =

@@ -45,6 +45,8 @@ class CChildFrame : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A restore from minimised shows the frame again without resizing it.
+    void showEvent(QShowEvent *event) override;
 
   private:
     LoadOutcome outcome_;

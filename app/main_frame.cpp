@@ -52,6 +52,11 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), mdi_(new QMdiArea
     UpdateForActiveChild();
 }
 
+CMainFrame::~CMainFrame() {
+    // The MDI area reports activations while it is torn down with us.
+    disconnect(mdi_, nullptr, this, nullptr);
+}
+
 void CMainFrame::CreateActions() {
     open_action_ = new QAction(QStringLiteral("打开(&O)..."), this);
     open_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));

@@ -24,6 +24,7 @@ class CMainFrame : public QMainWindow {
     static constexpr int kMaxRecentFiles = 10;
 
     explicit CMainFrame(QWidget *parent = nullptr);
+    ~CMainFrame() override;
 
     // Every way of opening a file ends here: a new document window, the
     // load, the title, maximised, and the path at the top of the recent

@@ -48,6 +48,10 @@ void CAsn1HexView::SetBytes(std::string &&bytes) {
     ctrl_->AttachData(byte_source_);
 }
 
+void CAsn1HexView::SetTreeLink(CAsn1TreeView *tree) {
+    tree_ = tree;
+}
+
 bool CAsn1HexView::QueryByteColors(hex::HEXBYTECOLOR &color) {
     varnel::ByteColours colours;
     if (!varnel::query_byte_colours(selected_, color.offset, colours)) return false;

@@ -2,6 +2,7 @@
 // with the selected item's bytes coloured.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -24,7 +25,7 @@ class CAsn1HexView : public QWidget, public hex::IHexVirtColors {
     void SetBytes(std::string &&bytes);
     const std::string &bytes() const { return bytes_; }
 
-    void SetTreeLink(CAsn1TreeView *tree) { tree_ = tree; }
+    void SetTreeLink(CAsn1TreeView *tree);
 
     // The item whose bytes are coloured; owned by the tree.
     void SetSelectedItem(const varnel::ItemRecord *item) { selected_ = item; }
@@ -41,6 +42,6 @@ class CAsn1HexView : public QWidget, public hex::IHexVirtColors {
     hex::IHexCtrl *ctrl_;
     hex::HEXBYTES byte_source_;
     std::string bytes_;
-    CAsn1TreeView *tree_ = nullptr;
+    QPointer<CAsn1TreeView> tree_;  // not owned
     const varnel::ItemRecord *selected_ = nullptr;
 };

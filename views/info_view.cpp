@@ -14,11 +14,12 @@ QString CAsn1InfoView::ChooseFontFamily() {
     const QStringList families = QFontDatabase::families();
     const QString preferred = QString::fromUtf16(kPreferredFace);
     if (families.contains(preferred)) return preferred;
-    // Simplified-Chinese faces first, then any CJK face, serif before sans
-    // (closest in look to the preferred one).
-    const char *const candidates[] = {"Noto Serif CJK SC",     "Noto Sans CJK SC",
-                                      "Noto Sans Mono CJK SC", "Source Han Serif SC",
-                                      "WenQuanYi Zen Hei",     "AR PL UMing CN"};
+    // A face whose Latin letters are half as wide as its Chinese characters
+    // keeps the colons of the detail text in one column, as the preferred
+    // face does; then other simplified-Chinese faces, then any CJK face.
+    const char *const candidates[] = {"Noto Sans Mono CJK SC",  "Noto Serif CJK SC",
+                                      "Noto Sans CJK SC",       "Source Han Serif SC",
+                                      "WenQuanYi Zen Hei Mono", "AR PL UMing CN"};
     for (const char *name : candidates) {
         if (families.contains(QString::fromLatin1(name))) return QString::fromLatin1(name);
     }

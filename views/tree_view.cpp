@@ -253,5 +253,8 @@ void CAsn1TreeView::OnCurrentChanged(const QModelIndex &current) {
     // Selections made here and mouse presses (reported as clicks) are
     // handled elsewhere; what is left is the keyboard.
     if (selecting_ || tree_->in_mouse_press()) return;
+    // The view makes the first row current, unselected, when it first gets
+    // the focus; that is no choice of the user's.
+    if (!tree_->selectionModel()->isSelected(current)) return;
     ShowItem(model_->NodeOf(current), true);
 }

@@ -4,14 +4,15 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QPointer>
 #include <QTreeView>
 #include <QWidget>
 #include <cstdint>
 
 #include "views/model/dump_store.h"
 
-class CAsn1HexView;
-class CAsn1InfoView;
+#include "views/hex_view.h"
+#include "views/info_view.h"
 
 using varnel::ItemRecord;
 
@@ -99,7 +100,8 @@ class CAsn1TreeView : public QWidget {
     varnel::DumpStore store_;
     DumpTreeModel *model_;
     DumpTreeControl *tree_;
-    CAsn1HexView *hex_view_ = nullptr;
-    CAsn1InfoView *info_view_ = nullptr;
+    // Not owned; cleared by Qt when a pane goes first.
+    QPointer<CAsn1HexView> hex_view_;
+    QPointer<CAsn1InfoView> info_view_;
     bool selecting_ = false;  // a selection made here, not by the user
 };

@@ -1,0 +1,170 @@
+// Opening files through the path every open command takes: what the tree,
+// the hex view and the status bar show, and that no working file is left.
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <memory>
+
+#include "app/child_frame.h"
+#include "app/main_frame.h"
+#include "gui_support.h"
+#include "views/hex_view.h"
+#include "views/tree_view.h"
+
+using gui_test::Hex;
+using gui_test::Sandbox;
+
+namespace {
+
+QByteArray PemBody(const QByteArray &pem) {
+    QByteArray body;
+    for (const QByteArray &line : pem.split('\n')) {
+        if (!line.startsWith('-')) body += line + '\n';
+    }
+    return body.trimmed() + '\n';
+}
+
+QStringList ChildLabels(const CAsn1TreeView *tree, CAsn1TreeView::NodeId node) {
+    QStringList labels;
+    const auto &store = tree->store();
+    for (std::size_t i = 0; i < store.child_count(node); ++i)
+        labels << tree->model()
+                      ->data(tree->model()->IndexOf(store.child(node, i)), Qt::DisplayRole)
+                      .toString();
+    return labels;
+}
+
+}  // namespace
+
+class OpenTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        sandbox_ = std::make_unique<Sandbox>();
+        frame_ = std::make_unique<CMainFrame>();
+    }
+    void cleanup() {
+        frame_.reset();
+        sandbox_.reset();
+    }
+
+    void shows_every_input_form_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("shown");      // the bytes the hex view must hold
+        QTest::addColumn<QStringList>("children");  // labels under the first item
+
+        const QByteArray der = gui_test::SampleDer();
+        const QByteArray pem = gui_test::SamplePem();
+        const QStringList cert = {"SEQUENCE", "SEQUENCE", "BIT_STRING"};
+        QByteArray crlf = pem;
+        crlf.replace("\n", "\r\n");
+        const QByteArray second_block = "-----BEGIN OTHER-----\nMAIFAA==\n-----END OTHER-----\n";
+
+        QTest::newRow("DER, used unchanged") << der << der << cert;
+        QTest::newRow("PEM with LF") << pem << der << cert;
+        QTest::newRow("PEM with CRLF") << crlf << der << cert;
+        QTest::newRow("bare base64") << PemBody(pem) << der << cert;
+        QTest::newRow("several PEM blocks: the first one") << pem + second_block << der << cert;
+        QTest::newRow("base64 without its closing '='")
+            << QByteArray("MAIFAA\n") << Hex("30020500") << QStringList{"NULL"};
+        QTest::newRow("binary beginning with a base64 letter")
+            << QByteArray("0\x02\x05") + '\0' << QByteArray("0\x02\x05") + '\0'
+            << QStringList{"NULL"};
+    }
+    void shows_every_input_form() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, shown);
+        QFETCH(QStringList, children);
+        const QString path = sandbox_->File(QStringLiteral("input"), file);
+
+        CChildFrame *child = frame_->open_path(path);
+        QVERIFY(child);
+        QVERIFY(child->outcome().shown);
+        QCOMPARE(frame_->mdi_area()->activeSubWindow()->windowTitle(), path);
+        QVERIFY(frame_->mdi_area()->activeSubWindow()->isMaximized());
+
+        const CAsn1HexView *hex = child->hex_view();
+        QCOMPARE(QByteArray::fromStdString(hex->bytes()), shown);
+        QCOMPARE(hex->control()->CaretOffset(), 0u);
+
+        const CAsn1TreeView *tree = child->tree_view();
+        QCOMPARE(tree->store().top_level_count(), 1u);
+        const auto root = tree->first_top_level();
+        QCOMPARE(tree->model()->data(tree->model()->IndexOf(root), Qt::DisplayRole).toString(),
+                 QStringLiteral("SEQUENCE"));
+        QCOMPARE(ChildLabels(tree, root), children);
+        // The first item's subtree is expanded down to its leaves.
+        const QModelIndex first_child = tree->model()->IndexOf(tree->store().child(root, 0));
+        QVERIFY(tree->tree()->isExpanded(tree->model()->IndexOf(root)));
+        if (tree->model()->hasChildren(first_child)) QVERIFY(tree->tree()->isExpanded(first_child));
+
+        QCOMPARE(sandbox_->Leftovers(), QStringList());
+    }
+
+    // Files that cannot be shown still get their window, title and recent
+    // entry, and the status bar says why.
+    void unshowable_files_say_why_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("missing file") << false << QByteArray();
+        QTest::newRow("empty file") << true << QByteArray();
+        QTest::newRow("armour without body")
+            << true << QByteArray("-----BEGIN X-----\n-----END X-----\n");
+    }
+    void unshowable_files_say_why() {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, file);
+        const QString path = exists ? sandbox_->File(QStringLiteral("f"), file)
+                                    : sandbox_->MissingFile(QStringLiteral("gone.der"));
+        CChildFrame *child = frame_->open_path(path);
+        QVERIFY(child);
+        QVERIFY(!child->outcome().shown);
+        QCOMPARE(child->tree_view()->store().size(), 0u);
+        QCOMPARE(child->tree_view()->model()->rowCount(), 0);
+        QVERIFY(child->hex_view()->bytes().empty());
+        QCOMPARE(frame_->mdi_area()->activeSubWindow()->windowTitle(), path);
+        QCOMPARE(frame_->recent_files().value(0), path);
+        QVERIFY(!frame_->document_status()->text().isEmpty());
+        QCOMPARE(frame_->document_status()->text(), child->outcome().message);
+        QCOMPARE(sandbox_->Leftovers(), QStringList());
+    }
+
+    // Encodings the engine finds fault with are shown all the same, with the
+    // faulty items marked and the counts in the status bar.
+    void faulty_encodings_are_shown_and_marked_data() {
+        QTest::addColumn<QByteArray>("file");
+        // INTEGER claims 10 content octets inside a SEQUENCE of 5.
+        QTest::newRow("structural error") << Hex("300502 0A010203");
+        QTest::newRow("truncated certificate") << gui_test::SampleDer().left(500);
+    }
+    void faulty_encodings_are_shown_and_marked() {
+        QFETCH(QByteArray, file);
+        CChildFrame *child = frame_->open_path(sandbox_->File(QStringLiteral("bad"), file));
+        QVERIFY(child->outcome().shown);
+        QVERIFY(child->outcome().errors > 0);
+        QVERIFY(
+            frame_->document_status()->text().contains(QString::number(child->outcome().errors)));
+
+        const CAsn1TreeView *tree = child->tree_view();
+        const auto &store = tree->store();
+        QVERIFY(store.size() > 0);
+        std::size_t marked = 0;
+        for (CAsn1TreeView::NodeId id = 0; id < store.size(); ++id) {
+            const QModelIndex index = tree->model()->IndexOf(id);
+            const bool has_icon = !tree->model()->data(index, Qt::DecorationRole).isNull();
+            QCOMPARE(has_icon, store.has_error(id) || store.has_warning(id));
+            marked += store.has_error(id) ? 1 : 0;
+        }
+        QVERIFY(marked > 0);
+        QCOMPARE(QByteArray::fromStdString(child->hex_view()->bytes()), file);
+        QCOMPARE(sandbox_->Leftovers(), QStringList());
+    }
+
+  private:
+    std::unique_ptr<Sandbox> sandbox_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+QTEST_MAIN(OpenTest)
+#include "open_test.moc"

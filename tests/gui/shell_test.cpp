@@ -1,0 +1,158 @@
+// The application shell: the default configuration at start-up, the
+// encapsulation switch, the recent-file list, dropped files and the command
+// line.
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QToolBar>
+#include <QUrl>
+#include <memory>
+
+#include "app/child_frame.h"
+#include "app/main_frame.h"
+#include "app/varnel_app.h"
+#include "gui_support.h"
+#include "views/tree_view.h"
+
+using gui_test::Hex;
+using gui_test::Sandbox;
+
+namespace {
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Titles(const CMainFrame &frame) {
+    QStringList titles;
+    for (QMdiSubWindow *sub : frame.mdi_area()->subWindowList(QMdiArea::CreationOrder))
+        titles << sub->windowTitle();
+    return titles;
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { sandbox_ = std::make_unique<Sandbox>(); }
+    void cleanup() {
+        encapsulation_toggle = 0;
+        sandbox_.reset();
+    }
+
+    void default_config_written_once() {
+        const QByteArray resource = CVarnelApp::DefaultConfigBytes();
+        QVERIFY(resource.size() > 100);
+        const QString cfg = sandbox_->cwd() + QStringLiteral("/Varnel.cfg");
+        {
+            CVarnelApp app;
+            QVERIFY(app.InitInstance({}));
+        }
+        QCOMPARE(ReadFile(cfg), resource);
+        // An edited file survives the next start.
+        QFile edited(cfg);
+        QVERIFY(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        edited.write("# mine\n");
+        edited.close();
+        {
+            CVarnelApp app;
+            QVERIFY(app.InitInstance({}));
+        }
+        QCOMPARE(ReadFile(cfg), QByteArray("# mine\n"));
+    }
+
+    void default_config_does_not_follow_a_link() {
+        const QString target = sandbox_->MissingFile(QStringLiteral("planted"));
+        QVERIFY(QFile::link(target, sandbox_->cwd() + QStringLiteral("/Varnel.cfg")));
+        QCOMPARE(CVarnelApp::WriteDefaultConfig(sandbox_->cwd()), CVarnelApp::ConfigWrite::exists);
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void command_line_file_is_opened() {
+        const QString path = sandbox_->File(QStringLiteral("c.der"), gui_test::SampleDer());
+        CVarnelApp app;
+        QVERIFY(app.InitInstance({path}));
+        QCOMPARE(Titles(*app.main_frame()), QStringList{path});
+        QVERIFY(app.main_frame()->active_child()->outcome().shown);
+    }
+
+    void toggle_switches_encapsulated_decoding() {
+        // SEQUENCE { OCTET STRING holding SEQUENCE { NULL } }
+        const QString path = sandbox_->File(QStringLiteral("e.der"), Hex("3006 0404 30020500"));
+        CMainFrame frame;
+        QAction *toggle = frame.encapsulation_action();
+        auto octet_children = [&] {
+            const CAsn1TreeView *tree = frame.open_path(path)->tree_view();
+            const auto &store = tree->store();
+            return store.child_count(store.child(tree->first_top_level(), 0));
+        };
+        QCOMPARE(encapsulation_toggle, 0);
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(octet_children(), 0u);  // "-e": left undecoded
+
+        toggle->trigger();
+        QCOMPARE(encapsulation_toggle, 1);
+        QVERIFY(toggle->isChecked());
+        QCOMPARE(octet_children(), 1u);
+
+        toggle->trigger();
+        QCOMPARE(encapsulation_toggle, 0);
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(octet_children(), 0u);
+    }
+
+    void recent_list_keeps_ten_most_recent_first() {
+        CMainFrame frame;
+        QStringList opened;
+        for (int i = 0; i < 12; ++i) {
+            opened.prepend(sandbox_->MissingFile(QStringLiteral("f%1.der").arg(i)));
+            frame.open_path(opened.front());
+        }
+        QCOMPARE(frame.recent_files(), opened.mid(0, 10));
+        // Reopening an entry moves it to the top; its file need not exist.
+        const QString fourth = opened.at(3);
+        frame.OnOpenRecent(3);
+        QCOMPARE(Titles(frame).last(), fourth);
+        QVERIFY(!frame.active_child()->outcome().shown);
+        QCOMPARE(frame.recent_files().value(0), fourth);
+        QCOMPARE(frame.recent_files().size(), 10);
+        // The list outlives the window.
+        CMainFrame later;
+        QCOMPARE(later.recent_files().value(0), fourth);
+    }
+
+    void drop_opens_the_first_file() {
+        CMainFrame frame;
+        QList<QUrl> urls;
+        for (const char *name : {"a.der", "b.der", "c.der"})
+            urls << QUrl::fromLocalFile(sandbox_->File(QLatin1String(name), gui_test::SampleDer()));
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&frame, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&frame, &drop);
+        QCOMPARE(Titles(frame), QStringList{urls.front().toLocalFile()});
+        QVERIFY(frame.active_child()->outcome().shown);
+    }
+
+    void toolbar_has_open_and_about() {
+        CMainFrame frame;
+        QStringList tips;
+        for (QAction *action : frame.tool_bar()->actions()) {
+            if (!action->isSeparator()) tips << action->toolTip();
+        }
+        QCOMPARE(tips, (QStringList{QStringLiteral("打开"), QStringLiteral("关于")}));
+    }
+
+  private:
+    std::unique_ptr<Sandbox> sandbox_;
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
