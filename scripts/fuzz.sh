@@ -9,7 +9,10 @@
 #       long runs, all named targets at once at the lowest priority, each
 #       growing fuzz/corpus-<target>/; every crash, timeout or memory excess
 #       is kept in fuzz/artifacts/ and the run goes on.
-#       Prints executions and CPU time per target.
+#       Prints executions and CPU time per target and appends them to
+#       fuzz/artifacts/runs.log.
+#   sh scripts/fuzz.sh totals
+#       sums of fuzz/artifacts/runs.log per target.
 #
 # Targets: engine config input_prep dump_store (all when none is named).
 # FUZZ_SMOKE_SECONDS overrides the smoke time per target (default 55).
@@ -19,7 +22,7 @@ cd "$root"
 all_targets="engine config input_prep dump_store"
 
 usage() {
-  echo "usage: sh scripts/fuzz.sh smoke | run <seconds> [target...]" >&2
+  echo "usage: sh scripts/fuzz.sh smoke | run <seconds> [target...] | totals" >&2
   exit 2
 }
 
@@ -138,6 +141,12 @@ case "$mode" in
       echo "$line" >>fuzz/artifacts/runs.log
     done
     exit $status
+    ;;
+  totals)
+    [ -f fuzz/artifacts/runs.log ] || { echo "no runs logged yet"; exit 0; }
+    awk '{ t = $2; sub(":", "", t); runs[t] += $3; cpu[t] += $5 + 0 }
+      END { for (t in runs) printf "%s: %d executions, %.2f CPU hours\n", t, runs[t], cpu[t] / 3600 }' \
+      fuzz/artifacts/runs.log
     ;;
   *) usage ;;
 esac
