@@ -95,9 +95,10 @@ class OpenTest : public QObject {
                  QStringLiteral("SEQUENCE"));
         QCOMPARE(ChildLabels(tree, root), children);
         // The first item's subtree is expanded down to its leaves.
-        const QModelIndex first_child = tree->model()->IndexOf(tree->store().child(root, 0));
-        QVERIFY(tree->tree()->isExpanded(tree->model()->IndexOf(root)));
-        if (tree->model()->hasChildren(first_child)) QVERIFY(tree->tree()->isExpanded(first_child));
+        const auto first_child = tree->store().child(root, 0);
+        QVERIFY(tree->model()->IsExpanded(root));
+        QCOMPARE(tree->model()->IsExpanded(first_child), tree->model()->HasChildren(first_child));
+        QCOMPARE(std::size_t(tree->model()->rowCount()), tree->store().size());
 
         QCOMPARE(sandbox_->Leftovers(), QStringList());
     }

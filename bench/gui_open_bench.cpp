@@ -1,0 +1,144 @@
+// Times opening a large file in the viewer and moving the hex caret in it:
+//   gui_open_bench FILE [QUODEX]
+// FILE is typically the 1,000,000-entry CRL of make_crl. QUODEX (default: the
+// quodex beside this program's directory) is run first on the same file as
+// the yardstick. Runs on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <string>
+
+#include "app/child_frame.h"
+#include "app/main_frame.h"
+#include "app/varnel_app.h"
+#include "document/engine_run.h"
+#include "views/hex_view.h"
+#include "views/tree_view.h"
+
+namespace {
+
+long StatusKb(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ')[0].toLong();
+    }
+    return -1;
+}
+
+// Lets the peak-memory mark start again from the present size.
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+double Ms(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: gui_open_bench FILE [QUODEX]\n");
+        return 2;
+    }
+    const QString file = QFileInfo(args[1]).absoluteFilePath();
+    const QString quodex = args.size() > 2
+                               ? args[2]
+                               : QDir(QCoreApplication::applicationDirPath()).filePath("../quodex");
+
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    CVarnelApp::WriteDefaultConfig(work.path());
+    const QString config = QDir(work.path()).filePath("Varnel.cfg");
+
+    // Yardstick: the console engine alone, writing the same dump.
+    const QString dump = QDir(work.path()).filePath("dump");
+    QElapsedTimer t;
+    t.start();
+    const int rc = QProcess::execute(quodex, {"-c" + config, "-f" + dump, "-e", file});
+    const double quodex_ms = Ms(t);
+    const qint64 dump_bytes = QFileInfo(dump).size();
+    QFile::remove(dump);
+    if (rc < 0) {
+        std::fprintf(stderr, "cannot run %s\n", qPrintable(quodex));
+        return 1;
+    }
+
+    CMainFrame frame;
+    frame.resize(1200, 800);
+    frame.show();
+    QApplication::processEvents();
+    const long base_kb = StatusKb("VmRSS:");
+    ResetPeak();
+
+    // The open command as the user gives it: new window, load, first paint.
+    t.start();
+    CChildFrame *child = frame.open_path(file);
+    const double open_ms = Ms(t);
+    QApplication::processEvents();
+    frame.grab();
+    const double first_paint_ms = Ms(t);
+    const long peak_kb = StatusKb("VmHWM:");
+
+    // The same steps one by one, in a second window.
+    t.start();
+    varnel::LoadResult result = varnel::run_load(file, false, config, {});
+    const double load_ms = Ms(t);
+    const std::size_t items = result.dump.size();
+    CChildFrame second;
+    second.resize(1000, 700);
+    t.start();
+    second.hex_view()->SetBytes(std::move(result.bytes));
+    second.tree_view()->LoadDump(std::move(result.dump));
+    second.tree_view()->SetLinks(second.hex_view(), second.info_view());
+    second.hex_view()->SetTreeLink(second.tree_view());
+    const double tree_ms = Ms(t);
+    t.start();
+    second.show();
+    QApplication::processEvents();
+    second.grab();
+    const double second_paint_ms = Ms(t);
+
+    // Caret moves in the first window: start, middle and end of the data.
+    hex::IHexCtrl *hex = child->hex_view()->control();
+    const std::uint64_t size = child->hex_view()->bytes().size();
+    double caret_ms[3];
+    const std::uint64_t offsets[3] = {200, size / 2, size - 3};
+    for (int i = 0; i < 3; ++i) {
+        t.start();
+        hex->PlaceCaret(offsets[i], true, true);
+        QApplication::processEvents();
+        caret_ms[i] = Ms(t);
+    }
+
+    std::printf("file                         %s (%lld bytes)\n", qPrintable(file),
+                static_cast<long long>(QFileInfo(file).size()));
+    std::printf("items                        %zu\n", items);
+    std::printf("dump size                    %.1f MB\n", double(dump_bytes) / 1e6);
+    std::printf("quodex alone (process)       %.0f ms\n", quodex_ms);
+    std::printf("open command (load + tree)   %.0f ms\n", open_ms);
+    std::printf("  ... until first paint      %.0f ms = %.2fx quodex\n", first_paint_ms,
+                first_paint_ms / quodex_ms);
+    std::printf("  engine run + dump read     %.0f ms\n", load_ms);
+    std::printf("  tree and hex hand-over     %.0f ms\n", tree_ms);
+    std::printf("  first paint of the window  %.0f ms\n", second_paint_ms);
+    std::printf("resident before open         %.1f MB\n", double(base_kb) / 1024);
+    std::printf("peak while opening           %.1f MB (growth %.1f MB = %.2fx the dump)\n",
+                double(peak_kb) / 1024, double(peak_kb - base_kb) / 1024,
+                double(peak_kb - base_kb) * 1024 / double(dump_bytes));
+    std::printf("caret move start/mid/end     %.2f / %.2f / %.2f ms\n", caret_ms[0], caret_ms[1],
+                caret_ms[2]);
+    return 0;
+}
