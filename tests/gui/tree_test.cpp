@@ -1,0 +1,156 @@
+// The tree pane over hand-written dumps: shapes the engine rarely writes,
+// expanding and collapsing, and how clicks and caret moves reach items that
+// are collapsed or outside the first top-level item.
+#include <QApplication>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "gui_support.h"
+#include "views/hex_view.h"
+#include "views/info_view.h"
+#include "views/tree_view.h"
+
+using NodeId = CAsn1TreeView::NodeId;
+
+namespace {
+
+// Rows on screen as "depth:label".
+QStringList Rows(const CAsn1TreeView &tree) {
+    QStringList rows;
+    const DumpTreeModel *m = tree.model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QModelIndex i = m->index(r, 0);
+        rows << QStringLiteral("%1:%2")
+                    .arg(i.data(DumpTreeModel::DepthRole).toInt())
+                    .arg(i.data().toString());
+    }
+    return rows;
+}
+
+// Levels 0, 1, 2, 1, 2 over 12 bytes: A holds B (holds C) and D (holds E).
+const char kBranches[] =
+    "^0 0 2 10 : A\n"
+    "^1 2 2 2 : B\n"
+    "^2 4 2 0 : C\n"
+    "^1 6 2 4 : D\n"
+    "^2 8 2 2 : E\n"
+    "e1\n";
+
+}  // namespace
+
+class TreeTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        panes_ = std::make_unique<QWidget>();
+        tree_ = new CAsn1TreeView(panes_.get());
+        hex_ = new CAsn1HexView(panes_.get());
+        info_ = new CAsn1InfoView(panes_.get());
+        tree_->setGeometry(0, 0, 300, 400);
+        hex_->setGeometry(300, 0, 700, 300);
+        info_->setGeometry(300, 300, 700, 100);
+        panes_->resize(1000, 400);
+        panes_->show();
+    }
+    void cleanup() { panes_.reset(); }
+
+    void shapes_data() {
+        QTest::addColumn<QString>("dump");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("second level-2 item under the second level-1 item")
+            << QString(kBranches) << QStringList{"0:A", "1:B", "2:C", "1:D", "2:E"};
+        QTest::newRow("level skipped back into an earlier branch")
+            << QStringLiteral(
+                   "^0 0 2 8 : A\n^1 2 2 2 : B\n^2 4 2 0 : C\n^1 6 2 2 : D\n"
+                   "^3 8 2 0 : X\n")
+            << QStringList{"0:A", "1:B", "2:C", "3:X", "1:D"};
+        QTest::newRow("only the first top-level item is expanded")
+            << QStringLiteral("^0 0 2 2 : A\n^1 2 2 0 : B\n^0 4 2 2 : C\n^1 6 2 0 : D\n")
+            << QStringList{"0:A", "1:B", "0:C"};
+        QString deep;
+        QStringList deep_rows;
+        for (int level = 0; level < 16; ++level) {
+            deep +=
+                QStringLiteral("^%1 %2 2 %3 : L%1\n").arg(level).arg(2 * level).arg(30 - 2 * level);
+            deep_rows << QStringLiteral("%1:L%1").arg(level);
+        }
+        QTest::newRow("sixteen levels, each under its own parent") << deep << deep_rows;
+        QTest::newRow("no record line") << QStringLiteral("text only\n") << QStringList{};
+    }
+    void shapes() {
+        QFETCH(QString, dump);
+        QFETCH(QStringList, rows);
+        Load(dump.toStdString());
+        QCOMPARE(Rows(*tree_), rows);
+    }
+
+    void keys_and_buttons_expand_and_collapse() {
+        Load(kBranches);
+        DumpTreeControl *control = tree_->tree();
+        control->setFocus();
+        Click(1);                                // B
+        QTest::keyClick(control, Qt::Key_Left);  // collapses B
+        QCOMPARE(Rows(*tree_), (QStringList{"0:A", "1:B", "1:D", "2:E"}));
+        QTest::keyClick(control, Qt::Key_Left);  // to the parent
+        QCOMPARE(tree_->current_node(), NodeId(0));
+        QVERIFY(info_->DetailText().contains(QStringLiteral("类型      :  A\r\n")));
+        QTest::keyClick(control, Qt::Key_Left);  // collapses A
+        QCOMPARE(Rows(*tree_), QStringList{"0:A"});
+        QTest::keyClick(control, Qt::Key_Asterisk);  // everything below A
+        QCOMPARE(Rows(*tree_).size(), 5);
+
+        // A press on D's button collapses D and shows D like a click.
+        const QModelIndex d = tree_->model()->index(3, 0);
+        const QRect button = DumpTreeDelegate::ButtonRect(control->visualRect(d), 1);
+        QTest::mouseClick(control->viewport(), Qt::LeftButton, {}, button.center());
+        QCOMPARE(Rows(*tree_), (QStringList{"0:A", "1:B", "2:C", "1:D"}));
+        QVERIFY(info_->DetailText().contains(QStringLiteral("类型      :  D\r\n")));
+        QCOMPARE(hex_->control()->CaretOffset(), 6u);
+    }
+
+    void caret_reveals_collapsed_items() {
+        Load(kBranches);
+        tree_->model()->Collapse(0);
+        hex_->control()->PlaceCaret(9, true, true);  // E's content
+        QCOMPARE(tree_->current_node(), NodeId(4));
+        QVERIFY(tree_->model()->IndexOf(4).isValid());
+        QCOMPARE(tree_->tree()->currentIndex(), tree_->model()->IndexOf(4));
+        QVERIFY(info_->DetailText().endsWith(QStringLiteral("数据      :\r\n e1\n")));
+    }
+
+    void caret_in_a_later_top_level_item_changes_nothing() {
+        Load("^0 0 2 0 : A\n^0 2 2 2 : B\n^1 4 2 0 : C\n");
+        hex_->control()->PlaceCaret(1, true, true);
+        QCOMPARE(tree_->current_node(), NodeId(0));
+        const QString text = info_->DetailText();
+        hex_->control()->PlaceCaret(4, true, true);  // inside B, the second item
+        QCOMPARE(tree_->current_node(), NodeId(0));
+        QCOMPARE(info_->DetailText(), text);
+        QCOMPARE(hex_->SelectedItem(), &tree_->store().record(0));
+    }
+
+  private:
+    void Load(const std::string &dump) {
+        varnel::DumpStore store;
+        store.load_text(dump);
+        hex_->SetBytes(std::string(16, '\0'));
+        tree_->LoadDump(std::move(store));
+        tree_->SetLinks(hex_, info_);
+        hex_->SetTreeLink(tree_);
+        QApplication::processEvents();
+    }
+    void Click(int row) {
+        DumpTreeControl *control = tree_->tree();
+        const QRect rect = control->visualRect(tree_->model()->index(row, 0));
+        QTest::mouseClick(control->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    std::unique_ptr<QWidget> panes_;
+    CAsn1TreeView *tree_ = nullptr;
+    CAsn1HexView *hex_ = nullptr;
+    CAsn1InfoView *info_ = nullptr;
+};
+
+QTEST_MAIN(TreeTest)
+#include "tree_test.moc"
