@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
@@ -111,17 +113,22 @@ int main(int argc, char **argv) {
     second.grab();
     const double second_paint_ms = Ms(t);
 
-    // Caret moves in the first window: start, middle and end of the data.
+    // Caret moves in the first window, spread over the data; the first one
+    // also pays for first-time work (fonts, caches) and is reported apart.
     hex::IHexCtrl *hex = child->hex_view()->control();
     const std::uint64_t size = child->hex_view()->bytes().size();
-    double caret_ms[3];
-    const std::uint64_t offsets[3] = {200, size / 2, size - 3};
-    for (int i = 0; i < 3; ++i) {
+    constexpr int kMoves = 41;
+    std::vector<double> caret_ms;
+    for (int i = 0; i < kMoves; ++i) {
+        const std::uint64_t offset = 200 + (size - 400) / (kMoves - 1) * std::uint64_t(i);
         t.start();
-        hex->PlaceCaret(offsets[i], true, true);
+        hex->PlaceCaret(offset, true, true);
         QApplication::processEvents();
-        caret_ms[i] = Ms(t);
+        caret_ms.push_back(Ms(t));
     }
+    const double first_caret_ms = caret_ms.front();
+    caret_ms.erase(caret_ms.begin());
+    std::sort(caret_ms.begin(), caret_ms.end());
 
     std::printf("file                         %s (%lld bytes)\n", qPrintable(file),
                 static_cast<long long>(QFileInfo(file).size()));
@@ -138,7 +145,8 @@ int main(int argc, char **argv) {
     std::printf("peak while opening           %.1f MB (growth %.1f MB = %.2fx the dump)\n",
                 double(peak_kb) / 1024, double(peak_kb - base_kb) / 1024,
                 double(peak_kb - base_kb) * 1024 / double(dump_bytes));
-    std::printf("caret move start/mid/end     %.2f / %.2f / %.2f ms\n", caret_ms[0], caret_ms[1],
-                caret_ms[2]);
+    std::printf("caret move: first            %.2f ms\n", first_caret_ms);
+    std::printf("caret move: median / max     %.2f / %.2f ms (of %zu)\n",
+                caret_ms[caret_ms.size() / 2], caret_ms.back(), caret_ms.size());
     return 0;
 }
