@@ -1,5 +1,6 @@
 // Opening files through the path every open command takes: what the tree,
 // the hex view and the status bar show, and that no working file is left.
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -100,6 +101,24 @@ class OpenTest : public QObject {
         QCOMPARE(tree->model()->IsExpanded(first_child), tree->model()->HasChildren(first_child));
         QCOMPARE(std::size_t(tree->model()->rowCount()), tree->store().size());
 
+        QCOMPARE(sandbox_->Leftovers(), QStringList());
+    }
+
+    // No configuration in the current directory (none is written here): the
+    // load names object identifiers from its own copy of the default.
+    void names_oids_without_a_config_file_here() {
+        QVERIFY(!QFile::exists(sandbox_->cwd() + QStringLiteral("/Varnel.cfg")));
+        CChildFrame *child =
+            frame_->open_path(sandbox_->File(QStringLiteral("c.der"), gui_test::SampleDer()));
+        const auto &store = child->tree_view()->store();
+        QString lines;
+        for (CAsn1TreeView::NodeId id = 0; id < store.size(); ++id) {
+            if (store.record(id).offset == 37) {  // the signature algorithm's identifier
+                for (auto line : store.lines(id))
+                    lines += QString::fromUtf8(line.data(), line.size());
+            }
+        }
+        QVERIFY2(lines.contains(QStringLiteral("sha256WithRSAEncryption")), qPrintable(lines));
         QCOMPARE(sandbox_->Leftovers(), QStringList());
     }
 
