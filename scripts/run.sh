@@ -2,7 +2,8 @@
 # Builds the viewer and opens it on the file given (default: the sample
 # certificate).
 #   scripts/run.sh [file]             the viewer, on the user's display
-#   scripts/run.sh --quodex [file]    the console dump engine instead
+#   scripts/run.sh --quodex [file]    the console dump engine instead (default:
+#                                     the certificate in DER; quodex reads no PEM)
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sh "$root/scripts/deps.sh"
@@ -16,7 +17,11 @@ if [ "$1" = "--quodex" ]; then
   mode=quodex
   shift
 fi
-file="${1:-$root/samples/sample-cert.pem}"
+if [ "$mode" = quodex ]; then
+  file="${1:-$root/samples/sample-cert.der}"
+else
+  file="${1:-$root/samples/sample-cert.pem}"
+fi
 case "$file" in
   /*) ;;
   *) file="$(pwd)/$file" ;;
