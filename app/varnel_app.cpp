@@ -53,7 +53,8 @@ bool CVarnelApp::InitInstance(const QStringList &files) {
     // A failure here is not fatal: each load falls back on its own copy.
     WriteDefaultConfig(QDir::currentPath());
     main_frame_->show();
-    if (!files.isEmpty()) main_frame_->open_path(files.front());
+    // Like a dropped file: the first one, by its full path.
+    if (!files.isEmpty()) main_frame_->open_path(QFileInfo(files.front()).absoluteFilePath());
     return true;
 }
 
