@@ -104,10 +104,24 @@ class OpenTest : public QObject {
         QCOMPARE(sandbox_->Leftovers(), QStringList());
     }
 
-    // No configuration in the current directory (none is written here): the
-    // load names object identifiers from its own copy of the default.
-    void names_oids_without_a_config_file_here() {
-        QVERIFY(!QFile::exists(sandbox_->cwd() + QStringLiteral("/Varnel.cfg")));
+    // The configuration in the current directory is the one used; without
+    // one (none is written here) the load uses its own copy of the default.
+    void names_oids_from_the_configuration_data() {
+        QTest::addColumn<QByteArray>("config");  // empty: no file
+        QTest::addColumn<QString>("name");
+        QTest::newRow("none here: the default") << QByteArray() << "sha256WithRSAEncryption";
+        QTest::newRow("the current directory's")
+            << QByteArray("OID = 1 2 840 113549 1 1 11\nDescription = ourSignatureName\n")
+            << "ourSignatureName";
+    }
+    void names_oids_from_the_configuration() {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, name);
+        if (!config.isEmpty()) {
+            QFile file(sandbox_->cwd() + QStringLiteral("/Varnel.cfg"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(config);
+        }
         CChildFrame *child =
             frame_->open_path(sandbox_->File(QStringLiteral("c.der"), gui_test::SampleDer()));
         const auto &store = child->tree_view()->store();
@@ -118,7 +132,7 @@ class OpenTest : public QObject {
                     lines += QString::fromUtf8(line.data(), line.size());
             }
         }
-        QVERIFY2(lines.contains(QStringLiteral("sha256WithRSAEncryption")), qPrintable(lines));
+        QVERIFY2(lines.contains(name), qPrintable(lines));
         QCOMPARE(sandbox_->Leftovers(), QStringList());
     }
 
