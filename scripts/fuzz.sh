@@ -15,7 +15,8 @@
 #       sums of fuzz/artifacts/runs.log per target.
 #
 # Targets: engine config input_prep dump_store (all when none is named).
-# FUZZ_SMOKE_SECONDS overrides the smoke time per target (default 55).
+# FUZZ_SMOKE_SECONDS overrides the smoke time per target (default 55);
+# FUZZ_FORK sets the number of fuzzing processes per target in long runs.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -122,7 +123,7 @@ case "$mode" in
     mkdir -p fuzz/artifacts
     # Idle CPU only; a crash is kept and the run goes on in a new process.
     FUZZ_NICE="nice -n 19"
-    FUZZ_MODE="-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
+    FUZZ_MODE="-fork=${FUZZ_FORK:-1} -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
     pids=""
     for t in $targets; do
       mkdir -p "fuzz/corpus-$t"
