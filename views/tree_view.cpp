@@ -335,7 +335,8 @@ void DumpTreeControl::keyPressEvent(QKeyEvent *event) {
     DumpTreeModel *m = tree_model();
     const QModelIndex current = currentIndex();
     const auto node = m->NodeOf(current);
-    if (node == DumpTreeModel::kNoNode || event->modifiers() & ~Qt::KeypadModifier) {
+    if (node == DumpTreeModel::kNoNode ||
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         QListView::keyPressEvent(event);
         return;
     }

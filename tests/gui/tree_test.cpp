@@ -97,7 +97,7 @@ class TreeTest : public QObject {
         QVERIFY(info_->DetailText().contains(QStringLiteral("类型      :  A\r\n")));
         QTest::keyClick(control, Qt::Key_Left);  // collapses A
         QCOMPARE(Rows(*tree_), QStringList{"0:A"});
-        QTest::keyClick(control, Qt::Key_Asterisk);  // everything below A
+        QTest::keyClick(control, Qt::Key_Asterisk, Qt::ShiftModifier);  // everything below A
         QCOMPARE(Rows(*tree_).size(), 5);
 
         // A press on D's button collapses D and shows D like a click.
