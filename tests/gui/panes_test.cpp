@@ -2,6 +2,7 @@
 // caret moves, the detail text, the colours and the splitter proportions.
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -165,6 +166,9 @@ class PanesTest : public QObject {
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(edit->toPlainText(), copied);  // read-only
         QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
+        // The face has the Chinese glyphs itself, at 12 points.
+        QCOMPARE(edit->font().pointSize(), 12);
+        QVERIFY(QFontMetrics(edit->font()).inFont(QChar(u'类')));
     }
 
     void splitters_keep_their_proportions() {
