@@ -9,6 +9,8 @@
 class CAsn1TreeView;
 class CAsn1HexView;
 class CAsn1InfoView;
+class CProblemsView;
+class QAction;
 
 class CChildFrame : public QWidget {
     Q_OBJECT
@@ -31,16 +33,29 @@ class CChildFrame : public QWidget {
     CAsn1TreeView *tree_view() const;
     CAsn1HexView *hex_view() const;
     CAsn1InfoView *info_view() const;
+    CProblemsView *problems_view() const;
+
+    // Puts the hex caret on an offset typed as decimal or 0x-hex, which
+    // selects the innermost item there as a caret move does. False, with
+    // the reason in *error, for junk or an offset past the data.
+    bool GoToOffset(const QString &text, QString *error = nullptr);
+    // Asks for the offset (Ctrl+G), again after a wrong one.
+    void ShowGoToDialog();
+
+    QAction *find_action() const { return find_action_; }
+    QAction *go_to_action() const { return go_to_action_; }
 
     // 1 row x 2 columns: the tree, then inner_splitter.
     QSplitter *outer_splitter = nullptr;
-    // 2 rows x 1 column: the hex view above the detail view.
+    // 3 rows x 1 column: the hex view above the detail view above the
+    // problems list.
     QSplitter *inner_splitter = nullptr;
     // Set once all three views exist; size changes before that leave the
     // layout alone.
     int splitters_ready = 0;
 
-    // Puts the splitters back to 30 % / 70 % across and 60 % / 40 % down.
+    // Puts the splitters back to 30 % / 70 % across and 60 % / 40 % down,
+    // the lower part shared by the details (25 %) and the problems (15 %).
     void ApplyProportions(int cx, int cy);
 
   protected:
@@ -49,5 +64,10 @@ class CChildFrame : public QWidget {
     void showEvent(QShowEvent *event) override;
 
   private:
+    void CreateActions();
+    void ShowStatusMessage(const QString &text);
+
     LoadOutcome outcome_;
+    QAction *find_action_ = nullptr;
+    QAction *go_to_action_ = nullptr;
 };

@@ -227,6 +227,7 @@ bool HexWidget::goToOffset(std::uint64_t offset) {
 
 void HexWidget::showGoToDialog() {
     if (!hasData()) return;
+    if (goToHandler_) return goToHandler_();
     QInputDialog dialog(this);
     dialog.setWindowTitle(tr("Go to offset"));
     dialog.setLabelText(tr("Offset (decimal, or hex with 0x):"));

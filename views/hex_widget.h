@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -72,8 +73,10 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     // selection cleared, then the caret-moved notification. False without
     // data or past the end.
     bool goToOffset(std::uint64_t offset);
-    // Asks for an offset (decimal or 0x-hex) and goes there.
+    // Asks for an offset (decimal or 0x-hex) and goes there; with a handler
+    // set, the handler asks instead (Ctrl+G and the menu entry come here).
     void showGoToDialog();
+    void setGoToHandler(std::function<void()> handler) { goToHandler_ = std::move(handler); }
 
     void copySelectionAsHex();
     void copySelectionAsText();
@@ -188,6 +191,7 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
 
     HexStatusLine *statusLine_ = nullptr;
     QString message_;
+    std::function<void()> goToHandler_;
 };
 
 }  // namespace hex

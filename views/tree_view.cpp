@@ -2,20 +2,33 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStandardItemModel>
 #include <QStyleOption>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
 #include "views/hex_view.h"
+#include "views/hex_widget.h"
 #include "views/info_view.h"
 #include "views/model/detail_text.h"
 #include "views/model/dump_text.h"
+#include "views/model/item_export.h"
+#include "views/model/item_search.h"
+#include "views/model/value_preview.h"
+#include "views/search_bar.h"
 
 namespace {
 
@@ -170,26 +183,25 @@ void DumpTreeModel::Expand(NodeId id) {
     if (row >= 0) InsertVisible(row, id);
 }
 
-void DumpTreeModel::Collapse(NodeId id) {
-    if (!IsExpanded(id)) return;
-    const int row = RowOf(id);
-    const std::size_t below = row >= 0 ? CountVisible(id) : 0;
-    expanded_[id] = false;
+void DumpTreeModel::RemoveVisible(int row, NodeId id) {
+    const std::size_t below = CountVisible(id);
     if (below == 0) return;
     beginRemoveRows({}, row + 1, row + int(below));
     rows_.erase(rows_.begin() + row + 1, rows_.begin() + row + 1 + std::ptrdiff_t(below));
     endRemoveRows();
 }
 
+void DumpTreeModel::Collapse(NodeId id) {
+    if (!IsExpanded(id)) return;
+    const int row = RowOf(id);
+    if (row >= 0) RemoveVisible(row, id);
+    expanded_[id] = false;
+}
+
 void DumpTreeModel::ExpandSubtree(NodeId id) {
     if (!HasChildren(id)) return;
     const int row = RowOf(id);
-    const std::size_t below = row >= 0 && expanded_[id] ? CountVisible(id) : 0;
-    if (below > 0) {
-        beginRemoveRows({}, row + 1, row + int(below));
-        rows_.erase(rows_.begin() + row + 1, rows_.begin() + row + 1 + std::ptrdiff_t(below));
-        endRemoveRows();
-    }
+    if (row >= 0 && expanded_[id]) RemoveVisible(row, id);
     std::vector<NodeId> pending{id};
     while (!pending.empty()) {
         const NodeId node = pending.back();
@@ -201,6 +213,54 @@ void DumpTreeModel::ExpandSubtree(NodeId id) {
         }
     }
     if (row >= 0) InsertVisible(row, id);
+}
+
+void DumpTreeModel::CollapseSubtree(NodeId id) {
+    if (!HasChildren(id)) return;
+    const int row = RowOf(id);
+    if (row >= 0 && expanded_[id]) RemoveVisible(row, id);
+    std::vector<NodeId> pending{id};
+    while (!pending.empty()) {
+        const NodeId node = pending.back();
+        pending.pop_back();
+        expanded_[node] = false;
+        for (std::size_t k = 0, n = store_->child_count(node); k < n; ++k) {
+            const NodeId c = store_->child(node, k);
+            if (expanded_[c]) pending.push_back(c);  // a collapsed one has none expanded below
+        }
+    }
+}
+
+void DumpTreeModel::ExpandEverything() {
+    if (!store_) return;
+    beginResetModel();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    rows_.reserve(store_->size());
+    for (NodeId id = 0; id < store_->size(); ++id) expanded_[id] = HasChildren(id);
+    if (rows_in_id_order_) {
+        for (NodeId id = 0; id < store_->size(); ++id) rows_.push_back(id);
+    } else {
+        for (std::size_t t = 0; t < store_->top_level_count(); ++t) {
+            const NodeId top = store_->top_level(t);
+            rows_.push_back(top);
+            const std::size_t at = rows_.size();
+            rows_.resize(at + CountVisible(top));
+            WriteVisible(top, rows_.data() + at);
+        }
+    }
+    endResetModel();
+}
+
+void DumpTreeModel::CollapseEverything() {
+    if (!store_) return;
+    beginResetModel();
+    expanded_.assign(store_->size(), false);
+    rows_.clear();
+    rows_.shrink_to_fit();
+    for (std::size_t t = 0; t < store_->top_level_count(); ++t)
+        rows_.push_back(store_->top_level(t));
+    endResetModel();
 }
 
 void DumpTreeModel::Reveal(NodeId id) {
@@ -234,6 +294,14 @@ QVariant DumpTreeModel::data(const QModelIndex &index, int role) const {
             return HasChildren(id);
         case ExpandedRole:
             return bool(expanded_[id]);
+        case ValueRole:
+            return varnel::value_preview(*store_, id);
+        case OffsetRole:
+            return varnel::offset_text(store_->record(id));
+        case HeaderLengthRole:
+            return store_->record(id).header_length;
+        case ContentLengthRole:
+            return store_->record(id).content_length;
         default:
             return {};
     }
@@ -250,28 +318,83 @@ QRect DumpTreeDelegate::ButtonRect(const QRect &row, int depth) {
     return QRect(row.left() + depth * kIndent, row.top(), kIndent, row.height());
 }
 
+QString DumpTreeDelegate::ColumnText(const QModelIndex &index, int column) {
+    switch (column) {
+        case kValueColumn:
+            return index.data(DumpTreeModel::ValueRole).toString();
+        case kOffsetColumn:
+            return index.data(DumpTreeModel::OffsetRole).toString();
+        case kHeaderLengthColumn:
+            return QString::number(index.data(DumpTreeModel::HeaderLengthRole).toInt());
+        case kContentLengthColumn:
+            return QString::number(index.data(DumpTreeModel::ContentLengthRole).toInt());
+        default:
+            return {};
+    }
+}
+
 void DumpTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const {
     const int depth = index.data(DumpTreeModel::DepthRole).toInt();
+    const int label_left = option.rect.left() + (depth + 1) * kIndent;
     QStyleOptionViewItem item = option;
-    item.rect.setLeft(option.rect.left() + (depth + 1) * kIndent);
-    QStyledItemDelegate::paint(painter, item, index);
-    if (!index.data(DumpTreeModel::HasChildrenRole).toBool()) return;
-    QStyleOption button;
-    button.initFrom(option.widget);
-    button.rect = ButtonRect(option.rect, depth);
-    button.state = QStyle::State_Children | QStyle::State_Enabled;
-    if (index.data(DumpTreeModel::ExpandedRole).toBool()) button.state |= QStyle::State_Open;
+    item.rect.setLeft(label_left);
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_IndicatorBranch, &button, painter, option.widget);
+    if (header_) {
+        // The row's background (selection included) runs under every column;
+        // the label stays within its own.
+        QStyleOptionViewItem panel = option;
+        initStyleOption(&panel, index);
+        panel.rect.setLeft(label_left);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, option.widget);
+        item.rect.setRight(option.rect.left() + header_->sectionPosition(kLabelColumn) +
+                           header_->sectionSize(kLabelColumn) - 1);
+    }
+    if (item.rect.width() > 0) QStyledItemDelegate::paint(painter, item, index);
+    if (index.data(DumpTreeModel::HasChildrenRole).toBool()) {
+        QStyleOption button;
+        button.initFrom(option.widget);
+        button.rect = ButtonRect(option.rect, depth);
+        button.state = QStyle::State_Children | QStyle::State_Enabled;
+        if (index.data(DumpTreeModel::ExpandedRole).toBool()) button.state |= QStyle::State_Open;
+        style->drawPrimitive(QStyle::PE_IndicatorBranch, &button, painter, option.widget);
+    }
+    if (!header_) return;
+
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 2;
+    painter->save();
+    painter->setFont(option.font);
+    for (int column = kValueColumn; column < kTreeColumnCount; ++column) {
+        if (header_->isSectionHidden(column)) continue;
+        const QRect cell(option.rect.left() + header_->sectionPosition(column), option.rect.top(),
+                         header_->sectionSize(column), option.rect.height());
+        const QRect text_rect = cell.adjusted(margin, 0, -margin, 0);
+        if (text_rect.width() <= 0) continue;
+        QColor colour =
+            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        if (!selected && column != kValueColumn) colour.setAlpha(170);  // numbers a shade lighter
+        painter->setPen(colour);
+        const Qt::Alignment align =
+            Qt::AlignVCenter | (column == kValueColumn ? Qt::AlignLeft : Qt::AlignRight);
+        painter->drawText(text_rect, align | Qt::TextSingleLine,
+                          option.fontMetrics.elidedText(ColumnText(index, column), Qt::ElideRight,
+                                                        text_rect.width()));
+    }
+    painter->restore();
 }
 
 QSize DumpTreeDelegate::sizeHint(const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const {
-    // All rows share one size: wide enough for deep rows with long labels.
+    // All rows share one size: as wide as the header's columns, or, without
+    // them, wide enough for deep rows with long labels.
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const int chars = option.fontMetrics.horizontalAdvance(QLatin1Char('M'));
-    size.setWidth(std::max(size.width(), 0) + 12 * kIndent + 40 * chars);
+    size.setWidth(header_ ? header_->length()
+                          : std::max(size.width(), 0) + 12 * kIndent + 40 * chars);
     size.setHeight(std::max(size.height(), kIndent + 2));
     return size;
 }
@@ -289,6 +412,31 @@ DumpTreeControl::DumpTreeControl(QWidget *parent) : QListView(parent) {
 
 DumpTreeModel *DumpTreeControl::tree_model() const {
     return static_cast<DumpTreeModel *>(model());
+}
+
+void DumpTreeControl::SetHeader(QHeaderView *header) {
+    header_ = header;
+    header_->setParent(this);
+    static_cast<DumpTreeDelegate *>(itemDelegate())->SetHeader(header);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_, &QHeaderView::setOffset);
+    auto relayout = [this] {
+        RelayoutLater();
+        viewport()->update();
+    };
+    connect(header_, &QHeaderView::sectionResized, this, relayout);
+    connect(header_, &QHeaderView::sectionCountChanged, this, relayout);
+    updateGeometries();
+}
+
+void DumpTreeControl::updateGeometries() {
+    if (header_ && !header_->isHidden()) {
+        const int height = std::max(header_->minimumHeight(), header_->sizeHint().height());
+        setViewportMargins(0, height, 0, 0);
+        const QRect vg = viewport()->geometry();
+        header_->setGeometry(vg.left(), vg.top() - height, vg.width(), height);
+        header_->setOffset(horizontalScrollBar()->value());
+    }
+    QListView::updateGeometries();
 }
 
 bool DumpTreeControl::isExpanded(const QModelIndex &index) const {
@@ -335,6 +483,17 @@ void DumpTreeControl::keyPressEvent(QKeyEvent *event) {
     DumpTreeModel *m = tree_model();
     const QModelIndex current = currentIndex();
     const auto node = m->NodeOf(current);
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (!(event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) &&
+        (event->key() == Qt::Key_Asterisk || event->key() == Qt::Key_Slash) &&
+        (ctrl || (node != DumpTreeModel::kNoNode && event->key() == Qt::Key_Slash))) {
+        const bool expand = event->key() == Qt::Key_Asterisk;
+        emit commandRequested(
+            ctrl ? (expand ? Command::expand_everything : Command::collapse_everything)
+                 : Command::collapse_subtree,
+            current);
+        return;
+    }
     if (node == DumpTreeModel::kNoNode ||
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         QListView::keyPressEvent(event);
@@ -373,13 +532,82 @@ void DumpTreeControl::keyPressEvent(QKeyEvent *event) {
 
 // ---- CAsn1TreeView ---------------------------------------------------------
 
+namespace {
+
+const char *const kColumnSettingKeys[kTreeColumnCount] = {
+    nullptr, "TreeColumns/value", "TreeColumns/offset", "TreeColumns/header_length",
+    "TreeColumns/content_length"};
+
+bool ColumnShownByDefault(int column) {
+    return column == kValueColumn;
+}
+
+}  // namespace
+
 CAsn1TreeView::CAsn1TreeView(QWidget *parent)
-    : QWidget(parent), model_(new DumpTreeModel(this)), tree_(new DumpTreeControl(this)) {
+    : QWidget(parent),
+      model_(new DumpTreeModel(this)),
+      tree_(new DumpTreeControl(this)),
+      header_(new QHeaderView(Qt::Horizontal)),
+      search_bar_(new ItemSearchBar(this)) {
     tree_->setObjectName(QStringLiteral("tree_control"));
     tree_->setModel(model_);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(search_bar_);
     layout->addWidget(tree_);
+
+    header_->setObjectName(QStringLiteral("tree_header"));
+    auto *titles = new QStandardItemModel(0, kTreeColumnCount, header_);
+    titles->setHorizontalHeaderLabels({QStringLiteral("结构"), QStringLiteral("值"),
+                                       QStringLiteral("偏移"), QStringLiteral("头长度"),
+                                       QStringLiteral("数据长度")});
+    header_->setModel(titles);
+    header_->setSectionsMovable(false);
+    header_->setSectionsClickable(false);
+    header_->setStretchLastSection(false);
+    header_->setHighlightSections(false);
+    header_->setSectionResizeMode(QHeaderView::Interactive);
+    header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header_->setContextMenuPolicy(Qt::CustomContextMenu);
+    header_->setToolTip(QStringLiteral("右击表头可显示或隐藏列"));
+    const int chars = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    header_->resizeSection(kLabelColumn, 12 * DumpTreeDelegate::kIndent + 20 * chars);
+    header_->resizeSection(kValueColumn, 36 * chars);
+    header_->resizeSection(kOffsetColumn, 10 * chars);
+    header_->resizeSection(kHeaderLengthColumn, 7 * chars);
+    header_->resizeSection(kContentLengthColumn, 10 * chars);
+    const QSettings settings;
+    for (int column = kValueColumn; column < kTreeColumnCount; ++column) {
+        const bool shown =
+            settings.value(QLatin1String(kColumnSettingKeys[column]), ColumnShownByDefault(column))
+                .toBool();
+        header_->setSectionHidden(column, !shown);
+    }
+    tree_->SetHeader(header_);
+    connect(header_, &QHeaderView::customContextMenuRequested, this,
+            &CAsn1TreeView::ShowHeaderMenu);
+
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this, &CAsn1TreeView::ShowContextMenu);
+    connect(tree_, &DumpTreeControl::commandRequested, this,
+            [this](DumpTreeControl::Command command, const QModelIndex &index) {
+                switch (command) {
+                    case DumpTreeControl::Command::collapse_subtree:
+                        CollapseAll(model_->NodeOf(index));
+                        break;
+                    case DumpTreeControl::Command::expand_everything:
+                        ExpandEverything();
+                        break;
+                    case DumpTreeControl::Command::collapse_everything:
+                        CollapseEverything();
+                        break;
+                }
+            });
+    connect(search_bar_, &ItemSearchBar::findRequested, this, &CAsn1TreeView::OnFindRequested);
+    connect(search_bar_, &ItemSearchBar::closed, this,
+            [this] { tree_->setFocus(Qt::OtherFocusReason); });
 
     connect(tree_, &DumpTreeControl::nodeClicked, this,
             [this](const QModelIndex &index) { ShowItem(model_->NodeOf(index), true); });
@@ -397,6 +625,7 @@ void CAsn1TreeView::LoadDump(varnel::DumpStore &&store) {
     model_->SetStore(nullptr);
     store_ = std::move(store);
     model_->SetStore(&store_);
+    FitLabelColumn();
     ExpandAll(first_top_level());
 }
 
@@ -460,4 +689,258 @@ void CAsn1TreeView::OnCurrentChanged(const QModelIndex &current) {
     // the focus; that is no choice of the user's.
     if (!tree_->selectionModel()->isSelected(current)) return;
     ShowItem(model_->NodeOf(current), true);
+}
+
+void CAsn1TreeView::FitLabelColumn() {
+    // Deep enough for the deepest item (levels past 24 scroll), with room for
+    // the marker icon and a type name of about twenty characters.
+    std::int32_t deepest = 0;
+    for (NodeId id = 0; id < store_.size(); ++id)
+        deepest = std::max(deepest, std::min(store_.record(id).level, std::int32_t{24}));
+    const int chars = tree_->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    header_->resizeSection(kLabelColumn,
+                           (deepest + 2) * DumpTreeDelegate::kIndent + 16 + 20 * chars);
+}
+
+bool CAsn1TreeView::IsColumnShown(int column) const {
+    return column == kLabelColumn || (column > kLabelColumn && column < kTreeColumnCount &&
+                                      !header_->isSectionHidden(column));
+}
+
+void CAsn1TreeView::SetColumnShown(int column, bool shown) {
+    if (column <= kLabelColumn || column >= kTreeColumnCount) return;
+    header_->setSectionHidden(column, !shown);
+    QSettings().setValue(QLatin1String(kColumnSettingKeys[column]), shown);
+    tree_->RelayoutLater();
+    tree_->viewport()->update();
+}
+
+void CAsn1TreeView::ShowHeaderMenu(const QPoint &pos) {
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int column = kValueColumn; column < kTreeColumnCount; ++column) {
+        QAction *action =
+            menu->addAction(header_->model()->headerData(column, Qt::Horizontal).toString());
+        action->setCheckable(true);
+        action->setChecked(IsColumnShown(column));
+        connect(action, &QAction::toggled, this,
+                [this, column](bool on) { SetColumnShown(column, on); });
+    }
+    menu->popup(header_->mapToGlobal(pos));
+}
+
+void CAsn1TreeView::KeepSelectionVisible(NodeId shown) {
+    if (shown == kNoNode || shown >= store_.size()) return;
+    NodeId visible = shown;
+    while (visible != kNoNode && !model_->IndexOf(visible).isValid())
+        visible = store_.parent(visible);
+    if (visible == kNoNode) return;
+    if (visible == shown) {
+        SelectNode(shown);  // a reset of the rows lost the current row
+        return;
+    }
+    SelectAndShow(visible);
+}
+
+void CAsn1TreeView::CollapseAll(NodeId node) {
+    if (node == kNoNode || node >= store_.size()) return;
+    const NodeId shown = current_node();
+    model_->CollapseSubtree(node);
+    KeepSelectionVisible(shown);
+}
+
+void CAsn1TreeView::ExpandEverything() {
+    const NodeId shown = current_node();
+    model_->ExpandEverything();
+    KeepSelectionVisible(shown);
+    if (shown != kNoNode) tree_->scrollTo(model_->IndexOf(shown));
+}
+
+void CAsn1TreeView::CollapseEverything() {
+    const NodeId shown = current_node();
+    model_->CollapseEverything();
+    KeepSelectionVisible(shown);
+}
+
+void CAsn1TreeView::SelectAndShow(NodeId node) {
+    if (node == kNoNode || node >= store_.size()) return;
+    SelectNode(node);
+    ShowItem(node, true);
+}
+
+bool CAsn1TreeView::CopyItem(NodeId node, CopyFormat format) {
+    if (node == kNoNode || node >= store_.size()) return false;
+    const varnel::ItemBytes item =
+        varnel::item_bytes(store_, node, hex_view_ ? std::string_view(hex_view_->bytes()) : "");
+    if (format == CopyFormat::dump_text) {
+        if (item.end - item.begin > kMaxCopyBytes) {
+            emit statusMessage(QStringLiteral("该项过大，无法复制到剪贴板，请另存为文件"));
+            return false;
+        }
+        QGuiApplication::clipboard()->setText(
+            varnel::dump_text_to_qstring(varnel::dump_text_of_subtree(store_, node)));
+        return true;
+    }
+    if (!item.complete) {
+        emit statusMessage(QStringLiteral("该项的字节超出了数据末尾，无法复制"));
+        return false;
+    }
+    if (item.bytes.size() > kMaxCopyBytes) {
+        emit statusMessage(QStringLiteral("该项过大，无法复制到剪贴板，请另存为文件"));
+        return false;
+    }
+    std::string text;
+    switch (format) {
+        case CopyFormat::hex:
+            text = varnel::to_hex_text(item.bytes);
+            break;
+        case CopyFormat::base64:
+            text = varnel::to_base64(item.bytes);
+            break;
+        case CopyFormat::pem:
+            text = varnel::to_pem(item.bytes, varnel::pem_label_for(store_, node));
+            break;
+        case CopyFormat::dump_text:
+            break;
+    }
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    return true;
+}
+
+bool CAsn1TreeView::SaveItem(NodeId node, const QString &path, bool pem) {
+    if (node == kNoNode || node >= store_.size()) return false;
+    const varnel::ItemBytes item =
+        varnel::item_bytes(store_, node, hex_view_ ? std::string_view(hex_view_->bytes()) : "");
+    if (!item.complete) {
+        emit statusMessage(QStringLiteral("该项的字节超出了数据末尾，无法保存"));
+        return false;
+    }
+    const std::string text =
+        pem ? varnel::to_pem(item.bytes, varnel::pem_label_for(store_, node)) : std::string();
+    const std::string_view out = pem ? std::string_view(text) : item.bytes;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.flush()) {
+        emit statusMessage(QStringLiteral("无法写入文件：%1").arg(path));
+        return false;
+    }
+    file.close();
+    emit statusMessage(QStringLiteral("已保存 %1 字节到 %2").arg(out.size()).arg(path));
+    return true;
+}
+
+void CAsn1TreeView::SaveItemAs(NodeId node, bool pem) {
+    if (node == kNoNode || node >= store_.size()) return;
+    const QString suggested = QStringLiteral("item-%1.%2")
+                                  .arg(varnel::offset_text(store_.record(node)),
+                                       pem ? QStringLiteral("pem") : QStringLiteral("der"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, pem ? QStringLiteral("另存为 PEM") : QStringLiteral("另存为 DER"), suggested,
+        pem ? QStringLiteral("PEM 文件 (*.pem);;所有文件 (*)")
+            : QStringLiteral("DER 文件 (*.der);;所有文件 (*)"));
+    if (!path.isEmpty()) SaveItem(node, path, pem);
+}
+
+QMenu *CAsn1TreeView::CreateContextMenu(NodeId node, QWidget *parent) {
+    auto *menu = new QMenu(parent);
+    const bool valid = node != kNoNode && node < store_.size();
+    const bool complete =
+        valid &&
+        varnel::item_bytes(store_, node, hex_view_ ? std::string_view(hex_view_->bytes()) : "")
+            .complete;
+    auto add = [&](const QString &text, bool enabled, auto &&slot) {
+        QAction *action = menu->addAction(text, this, slot);
+        action->setEnabled(enabled);
+        return action;
+    };
+    add(QStringLiteral("复制为十六进制"), complete,
+        [this, node] { CopyItem(node, CopyFormat::hex); });
+    add(QStringLiteral("复制为 Base64"), complete,
+        [this, node] { CopyItem(node, CopyFormat::base64); });
+    add(QStringLiteral("复制为 PEM"), complete, [this, node] { CopyItem(node, CopyFormat::pem); });
+    add(QStringLiteral("复制转储文本"), valid,
+        [this, node] { CopyItem(node, CopyFormat::dump_text); });
+    menu->addSeparator();
+    add(QStringLiteral("另存为 DER..."), complete, [this, node] { SaveItemAs(node, false); });
+    add(QStringLiteral("另存为 PEM..."), complete, [this, node] { SaveItemAs(node, true); });
+    menu->addSeparator();
+    const bool branch = valid && model_->HasChildren(node);
+    add(QStringLiteral("展开子树"), branch, [this, node] {
+        ExpandAll(node);
+    })->setShortcut(QKeySequence(Qt::Key_Asterisk));
+    add(QStringLiteral("折叠子树"), branch, [this, node] {
+        CollapseAll(node);
+    })->setShortcut(QKeySequence(Qt::Key_Slash));
+    add(QStringLiteral("全部展开"), !store_.empty(), [this] {
+        ExpandEverything();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Asterisk));
+    add(QStringLiteral("全部折叠"), !store_.empty(), [this] {
+        CollapseEverything();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash));
+    menu->addSeparator();
+    add(QStringLiteral("查找..."), !store_.empty(), [this] {
+        OpenSearchBar();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    return menu;
+}
+
+void CAsn1TreeView::ShowContextMenu(const QPoint &pos) {
+    QModelIndex index = tree_->indexAt(pos);
+    if (!index.isValid()) index = tree_->currentIndex();
+    QMenu *menu = CreateContextMenu(model_->NodeOf(index), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(tree_->viewport()->mapToGlobal(pos));
+}
+
+void CAsn1TreeView::OpenSearchBar() {
+    search_bar_->Open();
+}
+
+bool CAsn1TreeView::FindText(const QString &query, bool forward) {
+    const QByteArray utf8 = query.toUtf8();
+    const varnel::ItemSearch search(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    if (search.empty() || store_.empty()) return false;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const NodeId hit = search.find(store_, current_node(), forward);
+    QGuiApplication::restoreOverrideCursor();
+    if (hit == kNoNode) return false;
+    SelectAndShow(hit);
+    return true;
+}
+
+CAsn1TreeView::FindBytesResult CAsn1TreeView::FindBytes(const QString &hex_query, bool forward) {
+    const QByteArray typed = hex_query.toLatin1();
+    const auto needle =
+        varnel::parse_hex_query(std::string_view(typed.constData(), std::size_t(typed.size())));
+    if (!needle) return FindBytesResult::bad_query;
+    auto *hex =
+        hex_view_ ? qobject_cast<hex::HexWidget *>(hex_view_->control()->Widget()) : nullptr;
+    if (!hex) return FindBytesResult::not_found;
+    // From the caret itself until a hit was marked there, then past it.
+    const std::uint64_t caret = hex->CaretOffset();
+    const bool on_hit = hex->mark().length != 0 && hex->mark().offset == caret;
+    const std::uint64_t from = !on_hit ? caret : forward ? caret + 1 : caret - 1;
+    const auto at = varnel::find_bytes(hex_view_->bytes(), *needle, from, forward);
+    if (!at) return FindBytesResult::not_found;
+    hex->goToOffset(*at);  // selects the item there, as a caret move does
+    hex->setMark(*at, needle->size());
+    return FindBytesResult::found;
+}
+
+void CAsn1TreeView::OnFindRequested(const QString &text, int mode, bool forward) {
+    if (mode == ItemSearchBar::kHexMode) {
+        switch (FindBytes(text, forward)) {
+            case FindBytesResult::found:
+                search_bar_->SetStatus(QString());
+                return;
+            case FindBytesResult::not_found:
+                search_bar_->SetStatus(QStringLiteral("未找到该字节序列"));
+                return;
+            case FindBytesResult::bad_query:
+                search_bar_->SetStatus(QStringLiteral("请输入成对的十六进制数字，如 30 82 01 0A"));
+                return;
+        }
+    }
+    search_bar_->SetStatus(
+        FindText(text, forward) ? QString() : QStringLiteral("未找到“%1”").arg(text.trimmed()));
 }
