@@ -625,8 +625,8 @@ void CAsn1TreeView::LoadDump(varnel::DumpStore &&store) {
     model_->SetStore(nullptr);
     store_ = std::move(store);
     model_->SetStore(&store_);
-    FitLabelColumn();
     ExpandAll(first_top_level());
+    FitLabelColumn();
 }
 
 void CAsn1TreeView::SetLinks(CAsn1HexView *hex_view, CAsn1InfoView *info_view) {
@@ -692,14 +692,24 @@ void CAsn1TreeView::OnCurrentChanged(const QModelIndex &current) {
 }
 
 void CAsn1TreeView::FitLabelColumn() {
-    // Deep enough for the deepest item (levels past 24 scroll), with room for
-    // the marker icon and a type name of about twenty characters.
-    std::int32_t deepest = 0;
-    for (NodeId id = 0; id < store_.size(); ++id)
-        deepest = std::max(deepest, std::min(store_.record(id).level, std::int32_t{24}));
-    const int chars = tree_->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    // Wide enough for the rows shown at first, measured on the first few
+    // thousand of them (a row's label starts after its depth's indentation,
+    // the expand button and, on rows with diagnostics, the marker icon).
+    constexpr int kRowsMeasured = 4000;
+    const QFontMetrics metrics = tree_->fontMetrics();
+    const int rows = std::min(model_->rowCount(), kRowsMeasured);
+    int widest =
+        metrics.horizontalAdvance(header_->model()->headerData(0, Qt::Horizontal).toString());
+    for (int r = 0; r < rows; ++r) {
+        const NodeId id = model_->NodeOf(model_->index(r, 0));
+        const int icon = store_.has_error(id) || store_.has_warning(id) ? 20 : 0;
+        const int text = metrics.horizontalAdvance(varnel::dump_text_to_qstring(store_.label(id)));
+        widest =
+            std::max(widest, (model_->Depth(id) + 1) * DumpTreeDelegate::kIndent + icon + text);
+    }
+    const int chars = metrics.horizontalAdvance(QLatin1Char('M'));
     header_->resizeSection(kLabelColumn,
-                           (deepest + 2) * DumpTreeDelegate::kIndent + 16 + 20 * chars);
+                           std::min(widest + 16, 12 * DumpTreeDelegate::kIndent + 40 * chars));
 }
 
 bool CAsn1TreeView::IsColumnShown(int column) const {
