@@ -2,7 +2,6 @@
 //
 // Each formatter streams the item's content octet by octet, adds every octet
 // it consumes to input_position and never reads past the content.
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -10,21 +9,6 @@
 
 namespace quodex {
 namespace {
-
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-void report_error(const char *format, ...) {
-    if (dump_stream != nullptr) {
-        std::fputs("Error: ", dump_stream);
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(dump_stream, format, args);
-        va_end(args);
-        std::fputs(".\n", dump_stream);
-    }
-    ++error_count;
-}
 
 // X.690 8.3.2: the first nine bits of an integer's content are never all
 // zeros or all ones.

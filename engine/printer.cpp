@@ -1,6 +1,5 @@
 // Item printer: completes an item's record line with its type and prints its
 // value through the value formatters, or walks its content one level deeper.
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -55,21 +54,6 @@ const char *const universal_names[] = {
 constexpr int LAST_NAMED_TAG = 30;
 
 const char *const class_words[] = {"UNIVERSAL ", "APPLICATION ", "CONTEXT ", "PRIVATE "};
-
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-void report_error(const char *format, ...) {
-    if (dump_stream != nullptr) {
-        std::fputs("Error: ", dump_stream);
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(dump_stream, format, args);
-        va_end(args);
-        std::fputs(".\n", dump_stream);
-    }
-    ++error_count;
-}
 
 void report_if_noncanonical(const ItemHeader &h) {
     if (h.noncanonical_at != 0) report_noncanonical_length(h);

@@ -82,6 +82,12 @@ void dump_print(int level, const char *format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// Writes "Error: <message>.", when there is a dump, and counts the error.
+void report_error(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 
 // ---- item printer ----------------------------------------------------------
 void print_item(std::FILE *input, const ItemHeader &h, int level);

@@ -22,8 +22,9 @@ std::FILE *diagnostics() {
     return dump_stream ? dump_stream : stdout;
 }
 
-// Appends the decimal form of value to out; returns the new end.
-char *append_decimal(char *out, long value) {
+// Writes the decimal form of value, sign first, to out (room for 21 chars);
+// returns the new end.
+char *write_decimal(char *out, long value) {
     char digits[24];
     int count = 0;
     unsigned long magnitude =
@@ -34,6 +35,12 @@ char *append_decimal(char *out, long value) {
     } while (magnitude != 0);
     if (value < 0) *out++ = '-';
     while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+// Appends the decimal form of value and a blank to out; returns the new end.
+char *append_decimal(char *out, long value) {
+    out = write_decimal(out, value);
     *out++ = ' ';
     return out;
 }
@@ -170,16 +177,9 @@ class LineBuffer {
         std::fputs(s != nullptr ? s : "(null)", dump_stream);
     }
     void put_decimal(long value) {
-        char digits[24];
-        int count = 0;
-        unsigned long magnitude =
-            value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-        do {
-            digits[count++] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (value < 0) put('-');
-        while (count > 0) put(digits[--count]);
+        char text[24];
+        const char *end = write_decimal(text, value);
+        for (const char *p = text; p != end; ++p) put(*p);
     }
     void put_hex(unsigned long value, int min_digits) {
         static const char hex[] = "0123456789ABCDEF";
@@ -240,6 +240,18 @@ void write_plain_format(const char *format, va_list args) {
 }
 
 }  // namespace
+
+void report_error(const char *format, ...) {
+    if (dump_stream != nullptr) {
+        std::fputs("Error: ", dump_stream);
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(dump_stream, format, args);
+        va_end(args);
+        std::fputs(".\n", dump_stream);
+    }
+    ++error_count;
+}
 
 void dump_print(int level, const char *format, ...) {
     if (level >= max_display_level || dump_stream == nullptr) return;
