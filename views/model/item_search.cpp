@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "views/hex_text.h"
+#include "views/model/blanks.h"
 
 namespace varnel {
 
@@ -23,16 +24,6 @@ constexpr std::array<unsigned char, 256> kFold = make_fold();
 
 unsigned char fold(char c) {
     return kFold[static_cast<unsigned char>(c)];
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 bool is_digit(char c) {

@@ -4,22 +4,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "views/model/blanks.h"
 #include "views/model/dump_text.h"
 #include "views/model/problems.h"
 
 namespace varnel {
 
 namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // A line that holds part of a value: not blank and not a diagnostic.
 bool is_value_line(std::string_view line) {
