@@ -73,6 +73,21 @@ inline std::vector<std::string> structure_lines(const std::string &dump) {
     return kept;
 }
 
+// Captures what report() writes to the dump stream.
+template <typename Report>
+std::string dump_of(Report report) {
+    std::FILE *dump = std::tmpfile();
+    quodex::dump_stream = dump;
+    report();
+    quodex::dump_stream = nullptr;
+    std::rewind(dump);
+    std::string text;
+    int c;
+    while ((c = std::getc(dump)) != EOF) text.push_back(static_cast<char>(c));
+    std::fclose(dump);
+    return text;
+}
+
 struct Result {
     long errors = 0;
     long warnings = 0;

@@ -12,6 +12,7 @@
 namespace {
 
 using dump_run::Bytes;
+using dump_run::dump_of;
 
 struct HeaderRow {
     const char *fault;  // what the row exercises
@@ -154,21 +155,6 @@ TEST(ReadItemHeader, ConsumesOnlyTheHeader) {
         EXPECT_EQ(quodex::input_position, row.header_size);
         EXPECT_EQ(next, 0xAA);
     }
-}
-
-// Captures what a reporter writes to the dump stream.
-template <typename Report>
-std::string dump_of(Report report) {
-    std::FILE *dump = std::tmpfile();
-    quodex::dump_stream = dump;
-    report();
-    quodex::dump_stream = nullptr;
-    std::rewind(dump);
-    std::string text;
-    int c;
-    while ((c = std::getc(dump)) != EOF) text.push_back(static_cast<char>(c));
-    std::fclose(dump);
-    return text;
 }
 
 TEST(ReportNoncanonicalLength, ShowsTheNoncanonicalOctets) {

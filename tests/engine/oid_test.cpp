@@ -11,15 +11,13 @@
 
 #include "engine/state.h"
 #include "oidconfig/oidconfig.h"
+#include "tests/engine/text_dump_fixture.h"
 
 namespace quodex {
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
-    return s;
-}
+using text_dump::bytes;
+using text_dump::TRAILER;
 
 std::string repeat(const std::string &part, int times) {
     std::string s;
@@ -34,8 +32,6 @@ const char *const UUID_TEXT = "2 25 { f81d4fae-7dec-11d0-a765-00a0c91e6bf6 }";
 
 // 1 2 840 113549 1 1 11
 const std::string SHA256_RSA = bytes({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0B});
-
-constexpr int TRAILER = 0xEE;  // placed after every content: it must stay unread
 
 struct DecodeCase {
     const char *what;
@@ -103,36 +99,22 @@ TEST(PrintOid, DecodesUuidArcs) {
     for (const auto &c : cases) expect_decodes(c);
 }
 
-class OidItem : public ::testing::Test {
+class OidItem : public text_dump::TextDump {
   protected:
     void SetUp() override {
-        dump_stream = std::tmpfile();
-        ASSERT_NE(dump_stream, nullptr);
-        error_count = 0;
-        warning_count = 0;
-        input_position = 0;
+        TextDump::SetUp();
         output_width = 80;
         long_oid_info = 1;
-        max_display_level = MAX_NESTING_LEVEL;
         oid_table = nullptr;
     }
 
     void TearDown() override {
-        std::fclose(dump_stream);
-        dump_stream = nullptr;
-        if (input != nullptr) std::fclose(input);
-        input = nullptr;
+        TextDump::TearDown();
         output_width = 80;
         long_oid_info = 1;
-        max_display_level = MAX_NESTING_LEVEL;
         oid_table = nullptr;  // the entries belong to the test
         entries.clear();
         texts.clear();
-    }
-
-    void fresh() {
-        TearDown();
-        SetUp();
     }
 
     void add_entry(const std::string &content, const char *description,
@@ -171,28 +153,11 @@ class OidItem : public ::testing::Test {
         return dump_text();
     }
 
-    void set_input(const std::string &data) {
-        if (input != nullptr) std::fclose(input);
-        input = std::tmpfile();
-        ASSERT_NE(input, nullptr);
-        std::fwrite(data.data(), 1, data.size(), input);
-        std::rewind(input);
-    }
-
-    std::string dump_text() {
-        std::fflush(dump_stream);
-        std::rewind(dump_stream);
-        std::string text;
-        for (int c; (c = std::fgetc(dump_stream)) != EOF;) text.push_back(static_cast<char>(c));
-        return text;
-    }
-
     void expect_consumed(const std::string &content) {
         EXPECT_EQ(input_position, static_cast<long>(content.size()));
         EXPECT_EQ(std::fgetc(input), TRAILER);
     }
 
-    std::FILE *input = nullptr;
     std::vector<std::unique_ptr<OidEntry>> entries;
     std::deque<std::string> texts;
 };

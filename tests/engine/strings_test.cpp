@@ -6,61 +6,35 @@
 #include <string>
 
 #include "engine/state.h"
+#include "tests/engine/text_dump_fixture.h"
 
 namespace quodex {
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
-    return s;
-}
+using text_dump::bytes;
+using text_dump::TRAILER;
 
-constexpr int TRAILER = 0xEE;  // placed after every content: it must stay unread
+struct StringCase {
+    const char *what;
+    int kind;
+    std::string content;
+    std::string dump;
+    long errors;
+    long warnings;
+};
 
-class StringFormatter : public ::testing::Test {
+class StringFormatter : public text_dump::TextDump {
   protected:
     void SetUp() override {
-        dump_stream = std::tmpfile();
-        ASSERT_NE(dump_stream, nullptr);
-        error_count = 0;
-        warning_count = 0;
-        input_position = 0;
+        TextDump::SetUp();
         print_all_data = 0;
         raw_time = 0;
-        max_display_level = MAX_NESTING_LEVEL;
     }
 
     void TearDown() override {
-        std::fclose(dump_stream);
-        dump_stream = nullptr;
-        if (input != nullptr) std::fclose(input);
-        input = nullptr;
+        TextDump::TearDown();
         print_all_data = 0;
         raw_time = 0;
-        max_display_level = MAX_NESTING_LEVEL;
-    }
-
-    void fresh() {
-        TearDown();
-        SetUp();
-    }
-
-    // The input holds exactly the given bytes.
-    void set_input(const std::string &data) {
-        if (input != nullptr) std::fclose(input);
-        input = std::tmpfile();
-        ASSERT_NE(input, nullptr);
-        std::fwrite(data.data(), 1, data.size(), input);
-        std::rewind(input);
-    }
-
-    std::string dump_text() {
-        std::fflush(dump_stream);
-        std::rewind(dump_stream);
-        std::string text;
-        for (int c; (c = std::fgetc(dump_stream)) != EOF;) text.push_back(static_cast<char>(c));
-        return text;
     }
 
     // Prints content followed by a trailing byte and checks that exactly the
@@ -73,16 +47,14 @@ class StringFormatter : public ::testing::Test {
         return dump_text();
     }
 
-    std::FILE *input = nullptr;
-};
-
-struct StringCase {
-    const char *what;
-    int kind;
-    std::string content;
-    std::string dump;
-    long errors;
-    long warnings;
+    // One case of a table, from a fresh start.
+    void expect_prints(const StringCase &c) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        EXPECT_EQ(print(c.content, c.kind), c.dump);
+        EXPECT_EQ(error_count, c.errors);
+        EXPECT_EQ(warning_count, c.warnings);
+    }
 };
 
 const char *const BAD_TIME = "Error: Time is encoded incorrectly.\n";
@@ -136,13 +108,7 @@ TEST_F(StringFormatter, TimesPrintAsDatesWithTheirWarnings) {
         {"GeneralizedTime given a UTCTime", generalized_time, "240711162453Z",
          std::string("240711162453Z\n") + BAD_TIME, 1, 0},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        fresh();
-        EXPECT_EQ(print(c.content, c.kind), c.dump);
-        EXPECT_EQ(error_count, c.errors);
-        EXPECT_EQ(warning_count, c.warnings);
-    }
+    for (const auto &c : cases) expect_prints(c);
 }
 
 TEST_F(StringFormatter, RawTimesPrintAsStored) {
@@ -171,13 +137,7 @@ TEST_F(StringFormatter, CharacterSetsAndEightBitKinds) {
         {"UTF-16LE odd", utf16_le, bytes({'A', 0, 'B'}),
          "AB\nError: BMPString has missing final byte/half character.\n", 1, 0},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        fresh();
-        EXPECT_EQ(print(c.content, c.kind), c.dump);
-        EXPECT_EQ(error_count, c.errors);
-        EXPECT_EQ(warning_count, c.warnings);
-    }
+    for (const auto &c : cases) expect_prints(c);
 }
 
 TEST_F(StringFormatter, SixteenBitCharactersAreWrittenAsUtf8) {
@@ -200,13 +160,7 @@ TEST_F(StringFormatter, SixteenBitCharactersAreWrittenAsUtf8) {
         {"cut two-byte", utf8, bytes({'A', 0xC3}), "A.\n", 0, 0},
         {"cut three-byte", utf8, bytes({'A', 0xE2, 0x82}), "A..\n", 0, 0},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        fresh();
-        EXPECT_EQ(print(c.content, c.kind), c.dump);
-        EXPECT_EQ(error_count, c.errors);
-        EXPECT_EQ(warning_count, c.warnings);
-    }
+    for (const auto &c : cases) expect_prints(c);
 }
 
 TEST_F(StringFormatter, LongStringsBreakEvery48Bytes) {

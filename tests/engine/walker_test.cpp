@@ -13,6 +13,7 @@
 namespace {
 
 using dump_run::Bytes;
+using dump_run::dump_of;
 using dump_run::structure_lines;
 using Lines = std::vector<std::string>;
 
@@ -265,15 +266,7 @@ template <typename... Args>
 void expect_as_printf(const char *format, Args... args) {
     std::vector<char> expected(std::snprintf(nullptr, 0, format, args...) + 1);
     std::snprintf(expected.data(), expected.size(), format, args...);
-    std::FILE *dump = std::tmpfile();
-    quodex::dump_stream = dump;
-    quodex::dump_print(0, format, args...);
-    quodex::dump_stream = nullptr;
-    std::rewind(dump);
-    std::string written;
-    int c;
-    while ((c = std::getc(dump)) != EOF) written.push_back(static_cast<char>(c));
-    std::fclose(dump);
+    const std::string written = dump_of([&] { quodex::dump_print(0, format, args...); });
     EXPECT_EQ(written, expected.data()) << "format: " << format;
 }
 

@@ -1,0 +1,70 @@
+// Test harness for the formatters fed from a string: the content goes
+// through a temporary input file and the dump stream is read back as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "engine/state.h"
+
+namespace quodex::text_dump {
+
+constexpr int TRAILER = 0xEE;  // placed after every content: it must stay unread
+
+inline std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(static_cast<char>(v));
+    return s;
+}
+
+// A fresh dump stream and cleared counts per test; a fixture that changes
+// more settings restores them in its own SetUp and TearDown.
+class TextDump : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dump_stream = std::tmpfile();
+        ASSERT_NE(dump_stream, nullptr);
+        error_count = 0;
+        warning_count = 0;
+        input_position = 0;
+        max_display_level = MAX_NESTING_LEVEL;
+    }
+
+    void TearDown() override {
+        std::fclose(dump_stream);
+        dump_stream = nullptr;
+        if (input != nullptr) std::fclose(input);
+        input = nullptr;
+        max_display_level = MAX_NESTING_LEVEL;
+    }
+
+    // Starts over: one case of a table.
+    void fresh() {
+        TearDown();
+        SetUp();
+    }
+
+    // The input holds exactly the given bytes.
+    void set_input(const std::string &data) {
+        if (input != nullptr) std::fclose(input);
+        input = std::tmpfile();
+        ASSERT_NE(input, nullptr);
+        std::fwrite(data.data(), 1, data.size(), input);
+        std::rewind(input);
+    }
+
+    std::string dump_text() {
+        std::fflush(dump_stream);
+        std::rewind(dump_stream);
+        std::string text;
+        for (int c; (c = std::fgetc(dump_stream)) != EOF;) text.push_back(static_cast<char>(c));
+        return text;
+    }
+
+    std::FILE *input = nullptr;
+};
+
+}  // namespace quodex::text_dump
