@@ -14,14 +14,17 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTableView>
 #include <QToolBar>
 #include <QUrl>
+#include <iterator>
 
 #include "app/about_dialog.h"
 #include "app/child_frame.h"
 #include "app/varnel_app.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
+#include "views/problems_view.h"
 #include "views/tree_view.h"
 
 int encapsulation_toggle = 0;
@@ -332,14 +335,15 @@ void CMainFrame::FocusPane(int step) {
     CChildFrame *child = active_child();
     if (!child) return;
     QWidget *panes[] = {child->tree_view()->tree(), child->hex_view()->control()->Widget(),
-                        child->info_view()->edit()};
+                        child->info_view()->edit(), child->problems_view()->table()};
+    constexpr int kPanes = int(std::size(panes));
     int current = -1;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kPanes; ++i) {
         if (panes[i] && (panes[i] == focusWidget() || panes[i]->isAncestorOf(focusWidget())))
             current = i;
     }
-    for (int k = 1; k <= 3; ++k) {
-        QWidget *next = panes[((current + step * k) % 3 + 3) % 3];
+    for (int k = 1; k <= kPanes; ++k) {
+        QWidget *next = panes[((current + step * k) % kPanes + kPanes) % kPanes];
         if (next) {
             next->setFocus(Qt::OtherFocusReason);
             return;

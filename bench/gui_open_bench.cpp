@@ -21,6 +21,7 @@
 #include "app/varnel_app.h"
 #include "document/engine_run.h"
 #include "views/hex_view.h"
+#include "views/problems_view.h"
 #include "views/tree_view.h"
 
 namespace {
@@ -106,6 +107,7 @@ int main(int argc, char **argv) {
     second.tree_view()->LoadDump(std::move(result.dump));
     second.tree_view()->SetLinks(second.hex_view(), second.info_view());
     second.hex_view()->SetTreeLink(second.tree_view());
+    second.problems_view()->SetTree(second.tree_view());
     const double tree_ms = Ms(t);
     t.start();
     second.show();
@@ -126,6 +128,31 @@ int main(int argc, char **argv) {
         QApplication::processEvents();
         caret_ms.push_back(Ms(t));
     }
+    // The commands of the tree pane, each with the event processing and
+    // painting that follow it.
+    CAsn1TreeView *tree = child->tree_view();
+    const auto timed = [&](auto &&command) {
+        t.start();
+        command();
+        QApplication::processEvents();
+        frame.grab();
+        return Ms(t);
+    };
+    const double search_miss_ms =
+        timed([&] { tree->FindText(QStringLiteral("no such text"), true); });
+    const double search_hit_ms = timed([&] { tree->FindText(QStringLiteral("cRLNumber"), true); });
+    const double hex_miss_ms =
+        timed([&] { tree->FindBytes(QStringLiteral("DE AD BE EF BA BE"), true); });
+    const double go_to_ms = timed([&] { child->GoToOffset(QString::number(size - 10)); });
+    const double column_ms = timed([&] {
+        tree->header()->resizeSection(kValueColumn, tree->header()->sectionSize(kValueColumn) + 40);
+    });
+    const double collapse_ms = timed([&] { tree->CollapseEverything(); });
+    const double expand_ms = timed([&] { tree->ExpandEverything(); });
+    const QString saved = QDir::temp().filePath(QStringLiteral("gui_open_bench_item.der"));
+    const double save_ms = timed([&] { tree->SaveItem(tree->first_top_level(), saved, false); });
+    QFile::remove(saved);
+
     const double first_caret_ms = caret_ms.front();
     caret_ms.erase(caret_ms.begin());
     std::sort(caret_ms.begin(), caret_ms.end());
@@ -148,5 +175,13 @@ int main(int argc, char **argv) {
     std::printf("caret move: first            %.2f ms\n", first_caret_ms);
     std::printf("caret move: median / max     %.2f / %.2f ms (of %zu)\n",
                 caret_ms[caret_ms.size() / 2], caret_ms.back(), caret_ms.size());
+    std::printf("text search, no match        %.0f ms\n", search_miss_ms);
+    std::printf("text search, match at end   %.0f ms\n", search_hit_ms);
+    std::printf("hex search, no match         %.0f ms\n", hex_miss_ms);
+    std::printf("go to offset                 %.1f ms\n", go_to_ms);
+    std::printf("column widened               %.0f ms\n", column_ms);
+    std::printf("collapse all                 %.0f ms\n", collapse_ms);
+    std::printf("expand all                   %.0f ms\n", expand_ms);
+    std::printf("save the whole item as DER   %.0f ms\n", save_ms);
     return 0;
 }

@@ -606,8 +606,14 @@ CAsn1TreeView::CAsn1TreeView(QWidget *parent)
                 }
             });
     connect(search_bar_, &ItemSearchBar::findRequested, this, &CAsn1TreeView::OnFindRequested);
-    connect(search_bar_, &ItemSearchBar::closed, this,
-            [this] { tree_->setFocus(Qt::OtherFocusReason); });
+    connect(search_bar_, &ItemSearchBar::closed, this, [this] {
+        // The hit marked by a byte search goes with the bar.
+        if (hex_view_) {
+            if (auto *hex = qobject_cast<hex::HexWidget *>(hex_view_->control()->Widget()))
+                hex->setMark(0, 0);
+        }
+        tree_->setFocus(Qt::OtherFocusReason);
+    });
 
     connect(tree_, &DumpTreeControl::nodeClicked, this,
             [this](const QModelIndex &index) { ShowItem(model_->NodeOf(index), true); });

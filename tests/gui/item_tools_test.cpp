@@ -209,6 +209,9 @@ class ItemToolsTest : public QObject {
         QCOMPARE(tree_->FindBytes(QStringLiteral("DE AD BE EF"), true),
                  CAsn1TreeView::FindBytesResult::not_found);
         QCOMPARE(hex->CaretOffset(), 0u);
+        // Closing the bar takes the mark away.
+        QTest::keyClick(bar->edit(), Qt::Key_Escape);
+        QCOMPARE(hex->mark().length, 0u);
     }
 
     void go_to_offset() {
