@@ -4,13 +4,15 @@
 // the table below); every byte after it is the input file. The dump goes to a
 // scratch file through option f, and the default configuration is a small
 // file beside a fake program path, so that object identifiers get names
-// without reading the full configuration on every run.
+// without reading the full configuration on every run. A run without errors
+// must place every item inside the input.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,14 +99,41 @@ void reset_persistent_settings() {
 constexpr int kOptionSets = 12;
 
 // Appends option set `which`; the start offset takes its value from `value`.
-void add_option_set(std::vector<std::string> &args, int which, std::uint8_t value) {
+// Returns the start offset it set, or 0.
+long add_option_set(std::vector<std::string> &args, int which, std::uint8_t value) {
     static const char *const fixed[kOptionSets] = {nullptr, "-e", "-a", "-t",  "-g",   "-h",
                                                    "-hh",   "-r", "-u", "-m5", "-w40", nullptr};
     if (which == kOptionSets - 1) {
         args.push_back("-" + std::to_string(value % 64));
-    } else if (fixed[which] != nullptr) {
-        args.push_back(fixed[which]);
+        return value % 64;
     }
+    if (fixed[which] != nullptr) args.push_back(fixed[which]);
+    return 0;
+}
+
+// In a run without errors every item of the dump lies inside the bytes that
+// were read: the viewer colours and searches those ranges.
+void check_record_ranges(const std::string &dump_path, long long available) {
+    std::FILE *dump = std::fopen(dump_path.c_str(), "rb");
+    if (dump == nullptr) return;
+    char line[1024];
+    bool line_start = true;
+    while (std::fgets(line, sizeof line, dump) != nullptr) {
+        const bool record = line_start && line[0] == '^';
+        line_start = std::strchr(line, '\n') != nullptr;
+        if (!record) continue;
+        long long level, offset, header, content;
+        if (std::sscanf(line, "^%lld %lld %lld %lld", &level, &offset, &header, &content) != 4)
+            continue;
+        // A negative length is reported on standard error, uncounted, and ends
+        // the walk: nothing after it is held to the input.
+        if (content < 0) break;
+        if (offset < 0 || header < 0 || offset + header + content > available) {
+            std::fprintf(stderr, "item outside the input of %lld octets: %s", available, line);
+            std::abort();
+        }
+    }
+    std::fclose(dump);
 }
 
 }  // namespace
@@ -121,9 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int choice = data[0];
     const std::uint8_t value = size > 1 ? data[1] : 0;
     std::vector<std::string> args{s.program, s.dump_option};
-    add_option_set(args, choice % kOptionSets, value);
+    long start = add_option_set(args, choice % kOptionSets, value);
     const int second = choice / kOptionSets;
-    if (second < kOptionSets && second != choice % kOptionSets) add_option_set(args, second, value);
+    if (second < kOptionSets && second != choice % kOptionSets)
+        start += add_option_set(args, second, value);
     args.push_back(s.input);
 
     std::vector<const char *> argv;
@@ -135,5 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Every run, however it ends, closes its dump and releases its table.
     if (errors < 0 || quodex::dump_stream != nullptr || quodex::oid_table != nullptr) std::abort();
+    if (errors == 0)
+        check_record_ranges(s.dump_option.substr(2), static_cast<long long>(size) - 1 - start);
     return 0;
 }
