@@ -463,8 +463,9 @@ TEST_F(ItemPrinter, RandomContentsKeepPositionInStep) {
         if (length < 128) {
             item.push_back(static_cast<std::uint8_t>(length));
         } else {
-            item.insert(item.end(), {0x82, static_cast<std::uint8_t>(length >> 8),
-                                     static_cast<std::uint8_t>(length & 0xFF)});
+            item.push_back(0x82);
+            item.push_back(static_cast<std::uint8_t>(length >> 8));
+            item.push_back(static_cast<std::uint8_t>(length & 0xFF));
         }
         const std::size_t header_size = item.size();
         const std::size_t present = random() % 4 == 0 ? random() % (length + 1) : length;
