@@ -147,6 +147,7 @@ int main(int argc, char **argv) {
     const double column_ms = timed([&] {
         tree->header()->resizeSection(kValueColumn, tree->header()->sectionSize(kValueColumn) + 40);
     });
+    const double relayout_ms = timed([&] { tree->tree()->doItemsLayout(); });
     const double collapse_ms = timed([&] { tree->CollapseEverything(); });
     const double expand_ms = timed([&] { tree->ExpandEverything(); });
     const QString saved = QDir::temp().filePath(QStringLiteral("gui_open_bench_item.der"));
@@ -179,7 +180,8 @@ int main(int argc, char **argv) {
     std::printf("text search, match at end   %.0f ms\n", search_hit_ms);
     std::printf("hex search, no match         %.0f ms\n", hex_miss_ms);
     std::printf("go to offset                 %.1f ms\n", go_to_ms);
-    std::printf("column widened               %.0f ms\n", column_ms);
+    std::printf("column widened (repaint)     %.0f ms\n", column_ms);
+    std::printf("rows laid out again          %.0f ms\n", relayout_ms);
     std::printf("collapse all                 %.0f ms\n", collapse_ms);
     std::printf("expand all                   %.0f ms\n", expand_ms);
     std::printf("save the whole item as DER   %.0f ms\n", save_ms);

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyleOption>
 #include <QVBoxLayout>
@@ -419,12 +420,18 @@ void DumpTreeControl::SetHeader(QHeaderView *header) {
     header_->setParent(this);
     static_cast<DumpTreeDelegate *>(itemDelegate())->SetHeader(header);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_, &QHeaderView::setOffset);
-    auto relayout = [this] {
-        RelayoutLater();
+    // Columns are painted where the header has them at once; the rows'
+    // width (the horizontal scroll range) needs a layout of every row, so
+    // while a column is dragged wider it waits for a pause.
+    relayout_timer_.setSingleShot(true);
+    relayout_timer_.setInterval(250);
+    connect(&relayout_timer_, &QTimer::timeout, this, &DumpTreeControl::RelayoutLater);
+    auto columns_changed = [this] {
+        relayout_timer_.start();
         viewport()->update();
     };
-    connect(header_, &QHeaderView::sectionResized, this, relayout);
-    connect(header_, &QHeaderView::sectionCountChanged, this, relayout);
+    connect(header_, &QHeaderView::sectionResized, this, columns_changed);
+    connect(header_, &QHeaderView::sectionCountChanged, this, columns_changed);
     updateGeometries();
 }
 
@@ -698,6 +705,8 @@ void CAsn1TreeView::OnCurrentChanged(const QModelIndex &current) {
 }
 
 void CAsn1TreeView::FitLabelColumn() {
+    // The rows are laid out anyway after a load: no second layout for this.
+    const QSignalBlocker quiet(header_);
     // Wide enough for the rows shown at first, measured on the first few
     // thousand of them (a row's label starts after its depth's indentation,
     // the expand button and, on rows with diagnostics, the marker icon).

@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -149,6 +150,7 @@ class DumpTreeControl : public QListView {
     void Toggle(const QModelIndex &index);
     bool in_mouse_press_ = false;
     QHeaderView *header_ = nullptr;
+    QTimer relayout_timer_;
 };
 
 class ItemSearchBar;
