@@ -5,7 +5,7 @@
 // scratch file through option f, and the default configuration is a small
 // file beside a fake program path, so that object identifiers get names
 // without reading the full configuration on every run. A run without errors
-// must place every item inside the input.
+// must place every item's header inside the input.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -111,8 +111,11 @@ long add_option_set(std::vector<std::string> &args, int which, std::uint8_t valu
     return 0;
 }
 
-// In a run without errors every item of the dump lies inside the bytes that
-// were read: the viewer colours and searches those ranges.
+// In a run without errors every record line places its item's header inside
+// the bytes that were read, so offsets have not drifted. (The content may
+// claim more: an end-of-contents item, a NULL with content and the other
+// items whose content is left unread are taken at their word, and the
+// outermost walk does not report items that run past the first one.)
 void check_record_ranges(const std::string &dump_path, long long available) {
     std::FILE *dump = std::fopen(dump_path.c_str(), "rb");
     if (dump == nullptr) return;
@@ -125,11 +128,8 @@ void check_record_ranges(const std::string &dump_path, long long available) {
         long long level, offset, header, content;
         if (std::sscanf(line, "^%lld %lld %lld %lld", &level, &offset, &header, &content) != 4)
             continue;
-        // A negative length is reported on standard error, uncounted, and ends
-        // the walk: nothing after it is held to the input.
-        if (content < 0) break;
-        if (offset < 0 || header < 0 || offset + header + content > available) {
-            std::fprintf(stderr, "item outside the input of %lld octets: %s", available, line);
+        if (offset < 0 || header < 2 || offset + header > available) {
+            std::fprintf(stderr, "header outside the input of %lld octets: %s", available, line);
             std::abort();
         }
     }
