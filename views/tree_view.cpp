@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -537,6 +538,20 @@ void DumpTreeControl::keyPressEvent(QKeyEvent *event) {
     QListView::keyPressEvent(event);
 }
 
+void DumpTreeControl::contextMenuEvent(QContextMenuEvent *event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        QModelIndex index = indexAt(event->pos());
+        emit contextMenuWanted(index.isValid() ? index : currentIndex(), event->pos());
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    const QRect row = visualRect(current);
+    QPoint pos = viewport()->rect().center();
+    if (row.isValid() && viewport()->rect().intersects(row))
+        pos = QPoint(std::max(row.left(), 0) + DumpTreeDelegate::kIndent * 2, row.center().y());
+    emit contextMenuWanted(current, pos);
+}
+
 // ---- CAsn1TreeView ---------------------------------------------------------
 
 namespace {
@@ -596,8 +611,7 @@ CAsn1TreeView::CAsn1TreeView(QWidget *parent)
     connect(header_, &QHeaderView::customContextMenuRequested, this,
             &CAsn1TreeView::ShowHeaderMenu);
 
-    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree_, &QWidget::customContextMenuRequested, this, &CAsn1TreeView::ShowContextMenu);
+    connect(tree_, &DumpTreeControl::contextMenuWanted, this, &CAsn1TreeView::ShowContextMenu);
     connect(tree_, &DumpTreeControl::commandRequested, this,
             [this](DumpTreeControl::Command command, const QModelIndex &index) {
                 switch (command) {
@@ -909,9 +923,7 @@ QMenu *CAsn1TreeView::CreateContextMenu(NodeId node, QWidget *parent) {
     return menu;
 }
 
-void CAsn1TreeView::ShowContextMenu(const QPoint &pos) {
-    QModelIndex index = tree_->indexAt(pos);
-    if (!index.isValid()) index = tree_->currentIndex();
+void CAsn1TreeView::ShowContextMenu(const QModelIndex &index, const QPoint &pos) {
     QMenu *menu = CreateContextMenu(model_->NodeOf(index), this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(tree_->viewport()->mapToGlobal(pos));

@@ -139,12 +139,16 @@ class DumpTreeControl : public QListView {
     // A press on a row, its expand button included.
     void nodeClicked(const QModelIndex &index);
     void commandRequested(DumpTreeControl::Command command, const QModelIndex &index);
+    // The context menu for a row (by mouse: the row under it; by keyboard:
+    // the current row), at a point of the viewport.
+    void contextMenuWanted(const QModelIndex &index, const QPoint &pos);
 
   protected:
     void updateGeometries() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
   private:
     void Toggle(const QModelIndex &index);
@@ -239,7 +243,7 @@ class CAsn1TreeView : public QWidget {
     void SelectNode(NodeId node);
     void OnFindRequested(const QString &text, int mode, bool forward);
     void ShowHeaderMenu(const QPoint &pos);
-    void ShowContextMenu(const QPoint &pos);
+    void ShowContextMenu(const QModelIndex &index, const QPoint &pos);
     void FitLabelColumn();
     // After rows were reset or removed: the shown item stays selected, or
     // its nearest visible ancestor is.

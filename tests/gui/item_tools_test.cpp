@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -336,6 +337,32 @@ class ItemToolsTest : public QObject {
         QCOMPARE(enabled, (QStringList{"复制转储文本", "展开子树", "折叠子树", "全部展开",
                                        "全部折叠", "查找..."}));
         QVERIFY(tree_->CopyItem(NodeAt(kSerial), CAsn1TreeView::CopyFormat::hex));
+    }
+
+    void context_menu_acts_on_its_row() {
+        // By keyboard: the current row; by mouse: the row under the pointer.
+        tree_->SelectAndShow(NodeAt(kSerial));
+        QWidget *viewport = tree_->tree()->viewport();
+        const QRect country =
+            tree_->tree()->visualRect(tree_->model()->IndexOf(NodeAt(kCountryOid)));
+        struct Way {
+            QContextMenuEvent::Reason reason;
+            QPoint pos;
+            int offset, size;
+        } const ways[] = {{QContextMenuEvent::Keyboard, {}, kSerial, 22},
+                          {QContextMenuEvent::Mouse, country.center(), kCountryOid, 5}};
+        for (const Way &way : ways) {
+            QContextMenuEvent event(way.reason, way.pos, viewport->mapToGlobal(way.pos));
+            QApplication::sendEvent(viewport, &event);
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+            for (QAction *action : menu->actions()) {
+                if (action->text() == QStringLiteral("复制为 Base64")) action->trigger();
+            }
+            menu->close();
+            QCOMPARE(QApplication::clipboard()->text().toLatin1(),
+                     der_.mid(way.offset, way.size).toBase64());
+        }
     }
 
     void expand_and_collapse() {
