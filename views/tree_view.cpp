@@ -627,14 +627,8 @@ CAsn1TreeView::CAsn1TreeView(QWidget *parent)
                 }
             });
     connect(search_bar_, &ItemSearchBar::findRequested, this, &CAsn1TreeView::OnFindRequested);
-    connect(search_bar_, &ItemSearchBar::closed, this, [this] {
-        // The hit marked by a byte search goes with the bar.
-        if (hex_view_) {
-            if (auto *hex = qobject_cast<hex::HexWidget *>(hex_view_->control()->Widget()))
-                hex->setMark(0, 0);
-        }
-        tree_->setFocus(Qt::OtherFocusReason);
-    });
+    connect(search_bar_, &ItemSearchBar::closed, this,
+            [this] { tree_->setFocus(Qt::OtherFocusReason); });
 
     connect(tree_, &DumpTreeControl::nodeClicked, this,
             [this](const QModelIndex &index) { ShowItem(model_->NodeOf(index), true); });
@@ -953,14 +947,14 @@ CAsn1TreeView::FindBytesResult CAsn1TreeView::FindBytes(const QString &hex_query
     auto *hex =
         hex_view_ ? qobject_cast<hex::HexWidget *>(hex_view_->control()->Widget()) : nullptr;
     if (!hex) return FindBytesResult::not_found;
-    // From the caret itself until a hit was marked there, then past it.
+    // From the caret itself until a hit was selected there, then past it.
     const std::uint64_t caret = hex->CaretOffset();
-    const bool on_hit = hex->mark().length != 0 && hex->mark().offset == caret;
+    const bool on_hit = hex->selection().length != 0 && hex->selection().offset == caret;
     const std::uint64_t from = !on_hit ? caret : forward ? caret + 1 : caret - 1;
     const auto at = varnel::find_bytes(hex_view_->bytes(), *needle, from, forward);
     if (!at) return FindBytesResult::not_found;
-    hex->goToOffset(*at);  // selects the item there, as a caret move does
-    hex->setMark(*at, needle->size());
+    hex->goToOffset(*at);                    // selects the item there, as a caret move does
+    hex->setSelection(*at, needle->size());  // shown over the item's colours; Ctrl+C copies it
     return FindBytesResult::found;
 }
 

@@ -214,7 +214,7 @@ class CAsn1TreeView : public QWidget {
     // selected and shown as a click would. False when nothing matches.
     bool FindText(const QString &query, bool forward);
     // Search of the shown bytes for a byte sequence typed as hex, from the
-    // hex caret: the caret goes onto the hit, which is marked.
+    // hex caret: the caret goes onto the hit, which is selected.
     enum class FindBytesResult { found, not_found, bad_query };
     FindBytesResult FindBytes(const QString &hex_query, bool forward);
 

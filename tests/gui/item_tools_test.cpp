@@ -182,7 +182,7 @@ class ItemToolsTest : public QObject {
         QVERIFY(!bar->isVisible());
     }
 
-    void hex_search_moves_the_caret_and_marks_the_hit() {
+    void hex_search_moves_the_caret_and_selects_the_hit() {
         auto *hex = static_cast<hex::HexWidget *>(hex_->control()->Widget());
         ItemSearchBar *bar = tree_->search_bar();
         bar->Open();
@@ -192,16 +192,15 @@ class ItemToolsTest : public QObject {
         for (int hit : hits) {
             bar->Find(true);
             QCOMPARE(hex->CaretOffset(), std::uint64_t(hit));
-            QCOMPARE(hex->mark().offset, std::uint64_t(hit));
-            QCOMPARE(hex->mark().length, 5u);
+            QCOMPARE(hex->selection().offset, std::uint64_t(hit));
+            QCOMPARE(hex->selection().length, 5u);
             // The item there is selected, as after a caret move.
             QCOMPARE(tree_->store().record(tree_->current_node()).offset, hit);
         }
         bar->Find(false);
         QCOMPARE(hex->CaretOffset(), std::uint64_t(kSecondCommonName));
-        // The first byte counts when no hit was marked yet.
+        // The first byte counts when no hit was selected yet.
         hex->goToOffset(0);
-        hex->setMark(0, 0);
         QCOMPARE(tree_->FindBytes(QStringLiteral("3082"), true),
                  CAsn1TreeView::FindBytesResult::found);
         QCOMPARE(hex->CaretOffset(), 0u);
@@ -210,9 +209,6 @@ class ItemToolsTest : public QObject {
         QCOMPARE(tree_->FindBytes(QStringLiteral("DE AD BE EF"), true),
                  CAsn1TreeView::FindBytesResult::not_found);
         QCOMPARE(hex->CaretOffset(), 0u);
-        // Closing the bar takes the mark away.
-        QTest::keyClick(bar->edit(), Qt::Key_Escape);
-        QCOMPARE(hex->mark().length, 0u);
     }
 
     void go_to_offset() {
