@@ -229,16 +229,16 @@ void HexWidget::showGoToDialog() {
     if (!hasData()) return;
     if (goToHandler_) return goToHandler_();
     QInputDialog dialog(this);
-    dialog.setWindowTitle(tr("Go to offset"));
-    dialog.setLabelText(tr("Offset (decimal, or hex with 0x):"));
+    dialog.setWindowTitle(tr("转到偏移"));
+    dialog.setLabelText(tr("偏移（十进制，或以 0x 开头的十六进制）："));
     dialog.setTextValue(hexNumber(caret_));
     if (dialog.exec() != QDialog::Accepted) return;
     QByteArray typed = dialog.textValue().toLatin1();
     auto offset = parseOffset(std::string_view(typed.constData(), std::size_t(typed.size())));
     if (!offset)
-        showMessage(tr("Not an offset: %1").arg(dialog.textValue()));
+        showMessage(tr("不是有效的偏移：%1").arg(dialog.textValue()));
     else if (*offset >= size_)
-        showMessage(tr("Offset %1 is past the end").arg(hexNumber(*offset)));
+        showMessage(tr("偏移 %1 超出数据末尾").arg(hexNumber(*offset)));
     else
         goToOffset(*offset);
 }
@@ -251,27 +251,27 @@ std::span<const std::byte> HexWidget::selectedBytes() const {
 void HexWidget::copySelectionAsHex() {
     auto bytes = selectedBytes();
     if (bytes.empty()) return;
-    if (bytes.size() > kMaxCopyBytes) return showMessage(tr("Selection too large to copy"));
+    if (bytes.size() > kMaxCopyBytes) return showMessage(tr("选中的数据太大，无法复制"));
     putOnClipboard(formatHex(bytes));
 }
 
 void HexWidget::copySelectionAsText() {
     auto bytes = selectedBytes();
     if (bytes.empty()) return;
-    if (bytes.size() > kMaxCopyBytes) return showMessage(tr("Selection too large to copy"));
+    if (bytes.size() > kMaxCopyBytes) return showMessage(tr("选中的数据太大，无法复制"));
     putOnClipboard(formatText(bytes));
 }
 
 QMenu *HexWidget::createContextMenu(QWidget *parent) {
     auto *menu = new QMenu(parent);
     bool any = !selectedBytes().empty();
-    QAction *a = menu->addAction(tr("Copy as hex"), this, &HexWidget::copySelectionAsHex);
+    QAction *a = menu->addAction(tr("复制为十六进制"), this, &HexWidget::copySelectionAsHex);
     a->setShortcut(QKeySequence::Copy);
     a->setEnabled(any);
-    a = menu->addAction(tr("Copy as text"), this, &HexWidget::copySelectionAsText);
+    a = menu->addAction(tr("复制为文本"), this, &HexWidget::copySelectionAsText);
     a->setEnabled(any);
     menu->addSeparator();
-    a = menu->addAction(tr("Go to offset..."), this, &HexWidget::showGoToDialog);
+    a = menu->addAction(tr("转到偏移..."), this, &HexWidget::showGoToDialog);
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     a->setEnabled(hasData());
     return menu;
@@ -437,14 +437,14 @@ void HexWidget::updateStatus() {
 
 std::vector<HexWidget::StatusPart> HexWidget::statusParts() const {
     std::vector<StatusPart> parts;
-    parts.push_back({tr("Offset: "), false});
+    parts.push_back({tr("偏移: "), false});
     parts.push_back({hasData()
                          ? QStringLiteral("%1 (%2)").arg(hexNumber(caret_)).arg(qulonglong(caret_))
                          : QStringLiteral("-"),
                      true});
-    parts.push_back({tr("  Selection: "), false});
+    parts.push_back({tr("  选中: "), false});
     parts.push_back({QString::number(qulonglong(selection_.length)), true});
-    parts.push_back({tr("  Size: "), false});
+    parts.push_back({tr("  大小: "), false});
     parts.push_back({QString::number(qulonglong(size_)), true});
     parts.push_back({QStringLiteral("  "), false});
     parts.push_back({editable_ ? QStringLiteral("RW") : QStringLiteral("RO"), true});
@@ -519,7 +519,7 @@ void HexWidget::paintHeading(QPainter &p, qreal x0) {
     p.fillRect(QRectF(0, 0, viewport()->width(), lineHeight_), toQColor(colors_.background));
     p.setPen(toQColor(colors_.captionText));
     qreal y = 1 + ascent_;
-    p.drawText(QPointF(x0, y), tr("Offset"));
+    p.drawText(QPointF(x0, y), tr("偏移"));
     QString hexHead, textHead;
     for (int b = 0; b < kBytesPerRow; ++b) {
         hexHead += QString::asprintf(b == 8 ? "  %02X" : b ? " %02X" : "%02X", b);

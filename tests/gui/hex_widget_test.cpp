@@ -441,7 +441,7 @@ void HexWidgetTest::selectionAndClipboard() {
     QStringList texts;
     for (QAction *a : menu->actions())
         if (!a->isSeparator()) texts << a->text();
-    QCOMPARE(texts, (QStringList{"Copy as hex", "Copy as text", "Go to offset..."}));
+    QCOMPARE(texts, (QStringList{"复制为十六进制", "复制为文本", "转到偏移..."}));
     menu->actions().at(1)->trigger();
     QCOMPARE(clipboard->text(), QStringLiteral("&-4"));
     menu->actions().at(0)->trigger();
@@ -496,8 +496,8 @@ void HexWidgetTest::goToOffset_data() {
     QTest::newRow("decimal") << "300" << 300ull << "";
     QTest::newRow("hex") << "0x1F4" << 500ull << "";
     QTest::newRow("last byte") << "4095" << 4095ull << "";
-    QTest::newRow("past the end") << "4096" << 7ull << "past the end";
-    QTest::newRow("not a number") << "12z" << 7ull << "Not an offset";
+    QTest::newRow("past the end") << "4096" << 7ull << "超出数据末尾";
+    QTest::newRow("not a number") << "12z" << 7ull << "不是有效的偏移";
 }
 
 void HexWidgetTest::goToOffset() {
@@ -525,8 +525,7 @@ void HexWidgetTest::statusAndEditing() {
     host.attach(data);
     host.hex->PlaceCaret(32, true, false);
     host.hex->setSelection(4, 4);
-    QCOMPARE(host.hex->statusText(),
-             QStringLiteral("Offset: 0x20 (32)  Selection: 4  Size: 40  RO"));
+    QCOMPARE(host.hex->statusText(), QStringLiteral("偏移: 0x20 (32)  选中: 4  大小: 40  RO"));
 
     // Read-only: typing changes nothing.
     QTest::keyClicks(host.hex, "ab");
