@@ -201,23 +201,14 @@ void DumpTreeModel::Collapse(NodeId id) {
 }
 
 void DumpTreeModel::ExpandSubtree(NodeId id) {
-    if (!HasChildren(id)) return;
-    const int row = RowOf(id);
-    if (row >= 0 && expanded_[id]) RemoveVisible(row, id);
-    std::vector<NodeId> pending{id};
-    while (!pending.empty()) {
-        const NodeId node = pending.back();
-        pending.pop_back();
-        expanded_[node] = true;
-        for (std::size_t k = 0, n = store_->child_count(node); k < n; ++k) {
-            const NodeId c = store_->child(node, k);
-            if (store_->first_child(c) != kNoNode) pending.push_back(c);
-        }
-    }
-    if (row >= 0) InsertVisible(row, id);
+    SetSubtreeExpanded(id, true);
 }
 
 void DumpTreeModel::CollapseSubtree(NodeId id) {
+    SetSubtreeExpanded(id, false);
+}
+
+void DumpTreeModel::SetSubtreeExpanded(NodeId id, bool expand) {
     if (!HasChildren(id)) return;
     const int row = RowOf(id);
     if (row >= 0 && expanded_[id]) RemoveVisible(row, id);
@@ -225,12 +216,16 @@ void DumpTreeModel::CollapseSubtree(NodeId id) {
     while (!pending.empty()) {
         const NodeId node = pending.back();
         pending.pop_back();
-        expanded_[node] = false;
+        expanded_[node] = expand;
         for (std::size_t k = 0, n = store_->child_count(node); k < n; ++k) {
             const NodeId c = store_->child(node, k);
-            if (expanded_[c]) pending.push_back(c);  // a collapsed one has none expanded below
+            // Expanding visits every item with children; collapsing only the
+            // expanded ones, as a collapsed item has none expanded below it.
+            if (expand ? store_->first_child(c) != kNoNode : bool(expanded_[c]))
+                pending.push_back(c);
         }
     }
+    if (expand && row >= 0) InsertVisible(row, id);
 }
 
 void DumpTreeModel::ExpandEverything() {

@@ -73,6 +73,7 @@ class DumpTreeModel : public QAbstractListModel {
     int RowOf(NodeId id) const;
     // Removes the rows of the visible items below the item at `row`.
     void RemoveVisible(int row, NodeId id);
+    void SetSubtreeExpanded(NodeId id, bool expand);
     // Number of rows the items below id take, given the flags.
     std::size_t CountVisible(NodeId id) const;
     // The visible items below id, in display order, written from `out` on.
