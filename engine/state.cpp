@@ -25,4 +25,22 @@ int hex_offsets = 0;
 int allow_zero_length = 1;
 int unseekable_input = 0;
 
+void reset_persistent_settings() {
+    print_all_data = 0;
+    outline_only = 0;
+    header_dump_level = 0;
+    max_display_level = MAX_NESTING_LEVEL;
+    check_hidden_strings = 1;
+    pure_asn1 = 1;
+    quiet_stdin = 0;
+    reverse_bitstring = 1;
+    show_text = 0;
+    raw_time = 0;
+    long_oid_info = 1;
+    output_width = 80;
+    hex_offsets = 0;
+    allow_zero_length = 1;
+    unseekable_input = 0;
+}
+
 }  // namespace quodex

@@ -40,6 +40,10 @@ extern int hex_offsets;
 extern int allow_zero_length;
 extern int unseekable_input;
 
+// Puts every persistent setting back to its value at program start (for
+// callers that need runs independent of earlier ones, such as tests).
+void reset_persistent_settings();
+
 // One item's identifier and length octets as read.
 struct ItemHeader {
     int id = 0;               // class bits and constructed bit of the first octet

@@ -16,24 +16,14 @@
 #include <string>
 
 #include "engine/state.h"
+#include "fuzz/scratch_dir.h"
 #include "oidconfig/oidconfig.h"
 
 namespace {
 
-struct Scratch {
-    std::string dir;
-    std::string config;
-
-    Scratch() {
-        char pattern[] = "/tmp/varnel-config-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        dir = pattern;
-        config = dir + "/fuzz.cfg";
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+struct Scratch : ScratchDir {
+    std::string config = dir + "/fuzz.cfg";
+    Scratch() : ScratchDir("config") {}
 };
 
 Scratch &scratch() {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/scratch_dir.h"
 #include "views/model/dump_store.h"
 
 namespace {
@@ -31,20 +32,9 @@ using NodeId = DumpStore::NodeId;
         }                                                                                          \
     } while (0)
 
-struct Scratch {
-    std::string dir;
-    std::string dump;
-
-    Scratch() {
-        char pattern[] = "/tmp/varnel-dump-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        dir = pattern;
-        dump = dir + "/temp";
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+struct Scratch : ScratchDir {
+    std::string dump = dir + "/temp";
+    Scratch() : ScratchDir("dump") {}
 };
 
 Scratch &scratch() {

@@ -19,6 +19,7 @@
 
 #include "engine/engine.h"
 #include "engine/state.h"
+#include "fuzz/scratch_dir.h"
 #include "oidconfig/oidconfig.h"
 
 namespace {
@@ -47,53 +48,22 @@ constexpr const char kConfig[] =
     "Description = aVeryLongIdentifierNameThatDoesNotFitBesideItsArcsWhenTheOutputIsNarrow"
     "AndGoesOnForAWhileLonger\n\n";
 
-struct Scratch {
-    std::string dir;
-    std::string program;  // argument [0]: the configuration search starts here
-    std::string input;
-    std::string dump_option;
+struct Scratch : ScratchDir {
+    std::string program = dir + "/quodex";  // argument [0]: the configuration search starts here
+    std::string input = dir + "/input.der";
+    std::string dump_option = "-f" + dir + "/dump.txt";
 
-    Scratch() {
-        char pattern[] = "/tmp/varnel-engine-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        dir = pattern;
-        program = dir + "/quodex";
-        input = dir + "/input.der";
-        dump_option = "-f" + dir + "/dump.txt";
+    Scratch() : ScratchDir("engine") {
         std::FILE *config = std::fopen((dir + "/Varnel.cfg").c_str(), "wb");
         if (config == nullptr) std::abort();
         std::fwrite(kConfig, 1, sizeof kConfig - 1, config);
         std::fclose(config);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 };
 
 Scratch &scratch() {
     static Scratch s;
     return s;
-}
-
-// Program-start values of the settings that survive from run to run.
-void reset_persistent_settings() {
-    using namespace quodex;
-    print_all_data = 0;
-    outline_only = 0;
-    header_dump_level = 0;
-    max_display_level = MAX_NESTING_LEVEL;
-    check_hidden_strings = 1;
-    pure_asn1 = 1;
-    quiet_stdin = 0;
-    reverse_bitstring = 1;
-    show_text = 0;
-    raw_time = 0;
-    long_oid_info = 1;
-    output_width = 80;
-    hex_offsets = 0;
-    allow_zero_length = 1;
-    unseekable_input = 0;
 }
 
 constexpr int kOptionSets = 12;
@@ -160,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const std::string &a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
 
-    reset_persistent_settings();
+    quodex::reset_persistent_settings();
     const long errors = quodex::engine_main(static_cast<int>(args.size()), argv.data());
 
     // Every run, however it ends, closes its dump and releases its table.

@@ -14,21 +14,6 @@ namespace {
 
 using dump_run::Bytes;
 
-void reset_persistent_settings() {
-    using namespace quodex;
-    print_all_data = 0;
-    outline_only = 0;
-    header_dump_level = 0;
-    max_display_level = MAX_NESTING_LEVEL;
-    check_hidden_strings = 1;
-    reverse_bitstring = 1;
-    show_text = 0;
-    raw_time = 0;
-    long_oid_info = 1;
-    output_width = 80;
-    unseekable_input = 0;
-}
-
 struct Finding {
     const char *fault;
     std::vector<std::string> options;
@@ -49,7 +34,7 @@ class EngineFuzzRegression : public ::testing::TestWithParam<Finding> {};
 
 TEST_P(EngineFuzzRegression, RunsToTheEndAndDumpsTheItem) {
     const Finding &f = GetParam();
-    reset_persistent_settings();
+    quodex::reset_persistent_settings();
     dump_run::TempDir dir;
     const dump_run::Result result = dump_run::run_file(dir, f.input, f.options);
     EXPECT_GE(result.errors, 0) << f.fault;
