@@ -213,7 +213,19 @@ void print_string(std::FILE *input, long length, int level, int kind) {
     long characters = 0;
 
     // i counts the content bytes consumed so far.
-    for (long i = 0; i < shown;) {
+    long i = 0;
+    // Takes the next byte of a multi-byte character; at end of input it is
+    // reported and false returned.
+    const auto take = [&](int &byte) {
+        byte = read_continuation(input);
+        if (byte == EOF) {
+            report_eof(out, length - i);
+            return false;
+        }
+        ++i;
+        return true;
+    };
+    while (i < shown) {
         const long position = break_by_characters ? characters : i;
         if (length > LONG_STRING_BYTES && position % CHARACTERS_PER_LINE == 0) {
             dump_print(out, "\n");
@@ -235,12 +247,8 @@ void print_string(std::FILE *input, long length, int level, int kind) {
                     dump_print(out, "%c", displayed(c));
                     break;
                 }
-                const int d = read_continuation(input);
-                if (d == EOF) {
-                    report_eof(out, length - i);
-                    return;
-                }
-                ++i;
+                int d;
+                if (!take(d)) return;
                 write_wide_character(out, static_cast<unsigned>(c) << 8 | static_cast<unsigned>(d));
                 break;
             }
@@ -257,22 +265,14 @@ void print_string(std::FILE *input, long length, int level, int kind) {
                     dump_print(out, "%c", '.');
                     break;
                 }
-                const int d = read_continuation(input);
-                if (d == EOF) {
-                    report_eof(out, length - i);
-                    return;
-                }
-                ++i;
+                int d;
+                if (!take(d)) return;
                 unsigned ch = 0;
                 if (two) {
                     ch = (static_cast<unsigned>(c) & 0x1F) << 6 | (static_cast<unsigned>(d) & 0x3F);
                 } else {
-                    const int e = read_continuation(input);
-                    if (e == EOF) {
-                        report_eof(out, length - i);
-                        return;
-                    }
-                    ++i;
+                    int e;
+                    if (!take(e)) return;
                     ch = (static_cast<unsigned>(c) & 0x0F) << 12 |
                          (static_cast<unsigned>(d) & 0x3F) << 6 | (static_cast<unsigned>(e) & 0x3F);
                 }
@@ -297,11 +297,8 @@ void print_string(std::FILE *input, long length, int level, int kind) {
                     faults.odd_length = true;
                 } else {
                     // The high byte of a little-endian character is dropped.
-                    if (read_continuation(input) == EOF) {
-                        report_eof(out, length - i);
-                        return;
-                    }
-                    ++i;
+                    int high;
+                    if (!take(high)) return;
                 }
                 dump_print(out, "%c", displayed(c));
                 break;
@@ -316,7 +313,7 @@ void print_string(std::FILE *input, long length, int level, int kind) {
         dump_print(out, "\n");
         dump_print(out, "[ Another %ld characters skipped ]", length - shown);
         // The rest is read, not seeked over, and still checked.
-        for (long i = shown; i < length; ++i) {
+        for (; i < length; ++i) {
             const int c = std::fgetc(input);
             if (c == EOF) {
                 report_eof(out, length - i);

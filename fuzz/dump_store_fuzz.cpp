@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/property_check.h"
 #include "fuzz/scratch_dir.h"
 #include "views/model/dump_store.h"
 
@@ -22,15 +23,6 @@ namespace {
 
 using varnel::DumpStore;
 using NodeId = DumpStore::NodeId;
-
-// A broken property stops the run with the property named.
-#define check(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "property broken: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 struct Scratch : ScratchDir {
     std::string dump = dir + "/temp";

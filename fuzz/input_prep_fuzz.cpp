@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "document/input_prep.h"
+#include "fuzz/property_check.h"
 
 namespace {
 
@@ -85,15 +86,6 @@ std::string encode(std::string_view bytes) {
     }
     return out;
 }
-
-// A broken property stops the run with the property named.
-#define check(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "property broken: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 }  // namespace
 
