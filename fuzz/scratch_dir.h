@@ -1,4 +1,6 @@
-// A private scratch directory for one fuzzing process, removed at exit.
+// A private scratch directory for one fuzzing process, removed at exit. It is
+// made under $TMPDIR when that is set: every execution writes files there, so a
+// memory-backed directory keeps the runs from waiting on the disk.
 #pragma once
 
 #include <stdlib.h>
@@ -11,7 +13,9 @@ struct ScratchDir {
     std::string dir;
 
     explicit ScratchDir(const char *tag) {
-        std::string pattern = std::string("/tmp/varnel-") + tag + "-fuzz-XXXXXX";
+        const char *base = std::getenv("TMPDIR");
+        if (base == nullptr || *base == '\0') base = "/tmp";
+        std::string pattern = std::string(base) + "/varnel-" + tag + "-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         dir = pattern;
     }

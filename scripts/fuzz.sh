@@ -88,6 +88,12 @@ run_target() {
   return $status
 }
 
+# The targets write their scratch files under TMPDIR; memory is faster than disk.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  TMPDIR=/dev/shm
+  export TMPDIR
+fi
+
 mode="${1:-}"
 case "$mode" in
   smoke)
