@@ -39,21 +39,8 @@ Bytes concat(Bytes a, const Bytes &b) {
 // Every test starts from the settings a fresh process has.
 class EngineEntry : public testing::Test {
   protected:
-    void SetUp() override { restore_defaults(); }
-    void TearDown() override { restore_defaults(); }
-    static void restore_defaults() {
-        quodex::print_all_data = 0;
-        quodex::outline_only = 0;
-        quodex::header_dump_level = 0;
-        quodex::max_display_level = quodex::MAX_NESTING_LEVEL;
-        quodex::check_hidden_strings = 1;
-        quodex::quiet_stdin = 0;
-        quodex::reverse_bitstring = 1;
-        quodex::show_text = 0;
-        quodex::raw_time = 0;
-        quodex::output_width = 80;
-        quodex::unseekable_input = 0;
-    }
+    void SetUp() override { quodex::reset_persistent_settings(); }
+    void TearDown() override { quodex::reset_persistent_settings(); }
     TempDir dir;
 };
 
@@ -70,7 +57,7 @@ TEST_F(EngineEntry, OptionLettersSetTheSettings) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.options.front());
-        restore_defaults();
+        quodex::reset_persistent_settings();
         dump_run::run_file(dir, kSequence, row.options);
         EXPECT_EQ(quodex::header_dump_level, row.header_dump_level);
         EXPECT_EQ(quodex::print_all_data, row.print_all_data);
@@ -106,7 +93,7 @@ TEST_F(EngineEntry, RangedValuesAreCheckedAndRefusalsStopTheRun) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.option);
-        restore_defaults();
+        quodex::reset_persistent_settings();
         testing::internal::CaptureStdout();
         const dump_run::Result result = dump_run::run_file(dir, kSequence, {row.option});
         EXPECT_EQ(testing::internal::GetCapturedStdout(), row.message);

@@ -45,12 +45,7 @@ class DumpCapture : public ::testing::Test {
         using namespace quodex;
         error_count = warning_count = input_position = 0;
         decode_encapsulated = 1;
-        print_all_data = outline_only = header_dump_level = 0;
-        max_display_level = MAX_NESTING_LEVEL;
-        check_hidden_strings = pure_asn1 = reverse_bitstring = long_oid_info = 1;
-        quiet_stdin = show_text = raw_time = hex_offsets = unseekable_input = 0;
-        allow_zero_length = 1;
-        output_width = 80;
+        reset_persistent_settings();
     }
 
     // Makes `bytes` the input, positioned at its first octet.
