@@ -51,14 +51,12 @@ struct HexColors {
     COLORREF hexText;            // hex digits
     COLORREF charText;           // character column
     COLORREF selectedText;       // text of selected bytes
-    COLORREF markText;           // text of the marked range (setMark)
     COLORREF captionText;        // heading row and offset column
     COLORREF statusLabel;        // status-line labels
     COLORREF statusValue;        // status-line values
     COLORREF caretText;          // text under the caret
     COLORREF background;         // background
     COLORREF selectedBack;       // background of selected bytes
-    COLORREF markBack;           // background of the marked range
     COLORREF statusBack;         // status-line background
     COLORREF caretBack;          // background under the caret
     COLORREF caretSelectedBack;  // caret background inside a selection

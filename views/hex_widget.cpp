@@ -44,14 +44,12 @@ HexColors defaultHexColors(const QPalette &pal) {
     c.hexText = toColorRef(pal.color(QPalette::Text));
     c.charText = toColorRef(pal.color(QPalette::Text));
     c.selectedText = toColorRef(pal.color(QPalette::HighlightedText));
-    c.markText = rgb(250, 250, 250);
     c.captionText = rgb(0, 0, 180);
     c.statusLabel = toColorRef(pal.color(QPalette::WindowText));
     c.statusValue = rgb(0, 0, 150);
     c.caretText = rgb(255, 255, 255);
     c.background = toColorRef(pal.color(QPalette::Base));
     c.selectedBack = toColorRef(pal.color(QPalette::Highlight));
-    c.markBack = rgb(147, 58, 22);
     c.statusBack = toColorRef(pal.color(QPalette::Button));
     c.caretBack = rgb(0, 0, 255);
     c.caretSelectedBack = rgb(0, 0, 200);
@@ -118,7 +116,7 @@ void HexWidget::AttachData(const HEXBYTES &bytes) {
     editable_ = usable && bytes.editable;
     caret_ = anchor_ = 0;
     firstDigit_ = true;
-    selection_ = mark_ = Range{};
+    selection_ = Range{};
     dragging_ = false;
     message_.clear();
     topRow_ = 0;
@@ -192,14 +190,6 @@ void HexWidget::setSelection(std::uint64_t offset, std::uint64_t length) {
         selection_ = Range{offset, std::min(length, size_ - offset)};
     anchor_ = selection_.length ? selection_.offset : caret_;
     updateStatus();
-    viewport()->update();
-}
-
-void HexWidget::setMark(std::uint64_t offset, std::uint64_t length) {
-    if (!hasData() || offset >= size_ || length == 0)
-        mark_ = Range{};
-    else
-        mark_ = Range{offset, std::min(length, size_ - offset)};
     viewport()->update();
 }
 
@@ -475,10 +465,6 @@ void HexWidget::paintStatus(QPainter &p, const QRect &r) {
 HexWidget::ByteColors HexWidget::colorsFor(std::uint64_t offset) {
     ByteColors c{toQColor(colors_.background), toQColor(colors_.hexText),
                  toQColor(colors_.charText)};
-    if (mark_.contains(offset)) {
-        c.back = toQColor(colors_.markBack);
-        c.hexText = c.charText = toQColor(colors_.markText);
-    }
     if (colorSource_) {
         HEXBYTECOLOR q;
         q.header = HexNotifyHeader{this, id_, 0};

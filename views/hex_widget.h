@@ -61,10 +61,6 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     void setSelection(std::uint64_t offset, std::uint64_t length);
     void clearSelection() { setSelection(0, 0); }
 
-    // A second range painted in the mark colours, e.g. a search hit.
-    Range mark() const { return mark_; }
-    void setMark(std::uint64_t offset, std::uint64_t length);
-
     // First occurrence of needle at or after from.
     std::optional<std::uint64_t> findNext(std::span<const std::byte> needle,
                                           std::uint64_t from) const;
@@ -175,7 +171,6 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     bool firstDigit_ = true;
     Pane caretPane_ = Pane::Hex;
     Range selection_;
-    Range mark_;
     bool dragging_ = false;
 
     // View
