@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "views/hex_text.h"
@@ -141,13 +142,13 @@ std::optional<std::string> parse_hex_query(std::string_view text) {
 
 namespace {
 
+std::span<const std::byte> as_byte_span(std::string_view text) {
+    return std::as_bytes(std::span<const char>(text.data(), text.size()));
+}
+
 std::optional<std::uint64_t> first_in(std::string_view bytes, std::string_view needle,
                                       std::size_t begin) {
-    if (begin > bytes.size()) return std::nullopt;
-    const auto it = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(begin), bytes.end(),
-                                std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
-    if (it == bytes.end()) return std::nullopt;
-    return static_cast<std::uint64_t>(it - bytes.begin());
+    return hex::findSequence(as_byte_span(bytes), as_byte_span(needle), begin);
 }
 
 // The last occurrence that lies wholly within bytes[0, end).
