@@ -6,21 +6,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/varnel_app.h"
+#include "app/app_identity.h"
 
 CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("关于 Varnel"));
-    setWindowIcon(CVarnelApp::AppIcon());
+    setWindowTitle(tr("关于 Varnel"));
+    setWindowIcon(app::appIcon());
 
     auto *icon = new QLabel(this);
-    icon->setPixmap(CVarnelApp::AppIcon().pixmap(64, 64));
+    icon->setPixmap(app::appIcon().pixmap(64, 64));
 
     auto *text = new QLabel(this);
     text->setObjectName(QStringLiteral("about_text"));
-    text->setText(QStringLiteral("Varnel 0.1\nASN.1 BER/DER 数据查看器"));
+    text->setText(tr("Varnel 0.1\nASN.1 BER/DER 数据查看器"));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("确定"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto *row = new QHBoxLayout;

@@ -1,145 +1,133 @@
 #include "app/child_frame.h"
 
 #include <QAction>
-#include <QDir>
 #include <QInputDialog>
-#include <QMainWindow>
-#include <QMdiSubWindow>
 #include <QResizeEvent>
-#include <QStatusBar>
 #include <algorithm>
 
-#include "app/main_frame.h"
-#include "app/varnel_app.h"
-#include "document/engine_run.h"
-#include "views/hex_text.h"
+#include "model/hex_text.h"
 #include "views/hex_view.h"
-#include "views/hex_widget.h"
 #include "views/info_view.h"
 #include "views/problems_view.h"
 #include "views/search_bar.h"
 #include "views/tree_view.h"
 
-CChildFrame::CChildFrame(QWidget *parent) : QWidget(parent) {
+CChildFrame::CChildFrame(QWidget *parent)
+    : QWidget(parent),
+      document_(std::make_unique<varnel::Document>()),
+      selection_(std::make_unique<varnel::Selection>(*document_)) {
     outer_splitter = new QSplitter(Qt::Horizontal, this);
     outer_splitter->setObjectName(QStringLiteral("outer_splitter"));
     outer_splitter->setChildrenCollapsible(true);
-    auto *tree = new CAsn1TreeView(outer_splitter);
+    auto *tree = new CAsn1TreeView(*document_, *selection_, outer_splitter);
     outer_splitter->addWidget(tree);
 
     inner_splitter = new QSplitter(Qt::Vertical, outer_splitter);
     inner_splitter->setObjectName(QStringLiteral("inner_splitter"));
     outer_splitter->addWidget(inner_splitter);
-    inner_splitter->addWidget(new CAsn1HexView(inner_splitter));
-    inner_splitter->addWidget(new CAsn1InfoView(inner_splitter));
-    inner_splitter->addWidget(new CProblemsView(inner_splitter));
+    auto *hex = new CAsn1HexView(*document_, *selection_, inner_splitter);
+    inner_splitter->addWidget(hex);
+    inner_splitter->addWidget(new CAsn1InfoView(*document_, *selection_, inner_splitter));
+    inner_splitter->addWidget(new CProblemsView(*document_, *selection_, inner_splitter));
 
-    CreateActions();
-    connect(tree, &CAsn1TreeView::statusMessage, this, &CChildFrame::ShowStatusMessage);
+    createActions();
+    connect(tree, &CAsn1TreeView::statusMessage, this, &CChildFrame::statusMessage);
+    connect(hex, &CAsn1HexView::goToWanted, this, &CChildFrame::showGoToDialog);
     splitters_ready = 1;
-    ApplyProportions(width(), height());
+    applyProportions(width(), height());
 }
 
-CAsn1TreeView *CChildFrame::tree_view() const {
+CChildFrame::~CChildFrame() {
+    // The panes go before the document and the selection they refer to.
+    delete outer_splitter;
+    outer_splitter = inner_splitter = nullptr;
+}
+
+CAsn1TreeView *CChildFrame::treeView() const {
     return static_cast<CAsn1TreeView *>(outer_splitter->widget(0));
 }
 
-CAsn1HexView *CChildFrame::hex_view() const {
+CAsn1HexView *CChildFrame::hexView() const {
     return static_cast<CAsn1HexView *>(inner_splitter->widget(0));
 }
 
-CAsn1InfoView *CChildFrame::info_view() const {
+CAsn1InfoView *CChildFrame::infoView() const {
     return static_cast<CAsn1InfoView *>(inner_splitter->widget(1));
 }
 
-CProblemsView *CChildFrame::problems_view() const {
+CProblemsView *CChildFrame::problemsView() const {
     return static_cast<CProblemsView *>(inner_splitter->widget(2));
 }
 
-void CChildFrame::CreateActions() {
+void CChildFrame::createActions() {
     // Within this document window, whichever pane has the focus.
-    find_action_ = new QAction(QStringLiteral("查找(&F)..."), this);
-    find_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    find_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(find_action_, &QAction::triggered, this, [this] { tree_view()->OpenSearchBar(); });
-    auto *find_next = new QAction(this);
-    find_next->setShortcut(QKeySequence(Qt::Key_F3));
-    find_next->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(find_next, &QAction::triggered, this, [this] {
-        ItemSearchBar *bar = tree_view()->search_bar();
+    findAction_ = new QAction(tr("查找(&F)..."), this);
+    findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    findAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(findAction_, &QAction::triggered, this, [this] { treeView()->openSearchBar(); });
+    auto findAgain = [this](bool forward) {
+        ItemSearchBar *bar = treeView()->searchBar();
         if (bar->isVisible())
-            bar->Find(true);
+            bar->find(forward);
         else
-            bar->Open();
-    });
-    auto *find_previous = new QAction(this);
-    find_previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    find_previous->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(find_previous, &QAction::triggered, this, [this] {
-        ItemSearchBar *bar = tree_view()->search_bar();
-        if (bar->isVisible())
-            bar->Find(false);
-        else
-            bar->Open();
-    });
-    go_to_action_ = new QAction(QStringLiteral("转到偏移(&G)..."), this);
-    go_to_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    go_to_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(go_to_action_, &QAction::triggered, this, &CChildFrame::ShowGoToDialog);
-    addActions({find_action_, find_next, find_previous, go_to_action_});
-    // The hex pane takes Ctrl+G itself while it has the focus: same dialog.
-    if (auto *hex = qobject_cast<hex::HexWidget *>(hex_view()->control()->Widget()))
-        hex->setGoToHandler([this] { ShowGoToDialog(); });
+            bar->open();
+    };
+    auto *findNext = new QAction(this);
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    findNext->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(findNext, &QAction::triggered, this, [findAgain] { findAgain(true); });
+    auto *findPrevious = new QAction(this);
+    findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    findPrevious->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(findPrevious, &QAction::triggered, this, [findAgain] { findAgain(false); });
+    goToAction_ = new QAction(tr("转到偏移(&G)..."), this);
+    goToAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    goToAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(goToAction_, &QAction::triggered, this, &CChildFrame::showGoToDialog);
+    addActions({findAction_, findNext, findPrevious, goToAction_});
 }
 
-bool CChildFrame::GoToOffset(const QString &text, QString *error) {
-    auto *hex = qobject_cast<hex::HexWidget *>(hex_view()->control()->Widget());
+bool CChildFrame::goToOffset(const QString &text, QString *error) {
+    const std::uint64_t size = outcome().shown() ? document_->bytes().size() : 0;
     const QByteArray typed = text.toLatin1();
     const auto offset =
         hex::parseOffset(std::string_view(typed.constData(), std::size_t(typed.size())));
     QString why;
-    if (!hex || hex->dataSize() == 0)
-        why = QStringLiteral("没有可定位的数据");
+    if (size == 0)
+        why = tr("没有可定位的数据");
     else if (!offset)
-        why = QStringLiteral("“%1”不是有效的偏移").arg(text.trimmed());
-    else if (*offset >= hex->dataSize())
-        why =
-            QStringLiteral("偏移 %1 超出数据末尾（共 %2 字节）").arg(*offset).arg(hex->dataSize());
+        why = tr("“%1”不是有效的偏移").arg(text.trimmed());
+    else if (*offset >= size)
+        why = tr("偏移 %1 超出数据末尾（共 %2 字节）").arg(*offset).arg(size);
     if (!why.isEmpty()) {
         if (error) *error = why;
         return false;
     }
-    hex->goToOffset(*offset);
+    selection_->go_to_offset(*offset);
     return true;
 }
 
-void CChildFrame::ShowGoToDialog() {
-    auto *hex = qobject_cast<hex::HexWidget *>(hex_view()->control()->Widget());
-    if (!hex || hex->dataSize() == 0) return;
-    const QString prompt = QStringLiteral("偏移（十进制，或以 0x 开头的十六进制，0 至 %1）：")
-                               .arg(hex->dataSize() - 1);
+void CChildFrame::showGoToDialog() {
+    const std::uint64_t size = outcome().shown() ? document_->bytes().size() : 0;
+    if (size == 0) return;
+    const QString prompt = tr("偏移（十进制，或以 0x 开头的十六进制，0 至 %1）：").arg(size - 1);
     QInputDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("转到偏移"));
+    dialog.setWindowTitle(tr("转到偏移"));
     dialog.setLabelText(prompt);
-    dialog.setTextValue(QString::number(hex->CaretOffset()));
-    dialog.setOkButtonText(QStringLiteral("转到"));
-    dialog.setCancelButtonText(QStringLiteral("取消"));
+    dialog.setTextValue(QString::number(selection_->caret()));
+    dialog.setOkButtonText(tr("转到"));
+    dialog.setCancelButtonText(tr("取消"));
     while (dialog.exec() == QDialog::Accepted) {
         QString error;
-        if (GoToOffset(dialog.textValue(), &error)) {
-            hex->setFocus(Qt::OtherFocusReason);
+        if (goToOffset(dialog.textValue(), &error)) {
+            if (QWidget *hex = hexView()->control()->Widget()) hex->setFocus(Qt::OtherFocusReason);
             return;
         }
         dialog.setLabelText(error + QLatin1Char('\n') + prompt);
     }
 }
 
-void CChildFrame::ShowStatusMessage(const QString &text) {
-    if (auto *main = qobject_cast<QMainWindow *>(window()))
-        main->statusBar()->showMessage(text, 5000);
-}
-
-void CChildFrame::ApplyProportions(int cx, int cy) {
+void CChildFrame::applyProportions(int cx, int cy) {
     outer_splitter->setGeometry(0, 0, cx, cy);
     outer_splitter->setSizes({cx * 3 / 10, cx * 7 / 10});
     // The bars' widths come out of the lower panes, so the hex view keeps
@@ -154,56 +142,36 @@ void CChildFrame::resizeEvent(QResizeEvent *event) {
     if (!splitters_ready) return;
     const QWidget *sub = parentWidget();
     if (sub && sub->isMinimized()) return;
-    ApplyProportions(event->size().width(), event->size().height());
+    applyProportions(event->size().width(), event->size().height());
 }
 
 void CChildFrame::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     const QWidget *sub = parentWidget();
-    if (splitters_ready && !(sub && sub->isMinimized())) ApplyProportions(width(), height());
+    if (splitters_ready && !(sub && sub->isMinimized())) applyProportions(width(), height());
 }
 
-void CChildFrame::load_document(const QString &path) {
-    const QString config = QDir::current().filePath(CVarnelApp::kConfigFileName);
-    varnel::LoadResult result =
-        varnel::run_load(path, encapsulation_toggle != 0, config, CVarnelApp::DefaultConfigBytes());
-    outcome_ = LoadOutcome{};
-    outcome_.errors = result.errors;
-    outcome_.warnings = result.warnings;
+void CChildFrame::load_document(const QString &path, bool encapsulation_on) {
+    document_->load(path, encapsulation_on);
+}
 
+QString CChildFrame::statusText() const {
+    const varnel::LoadOutcome &o = outcome();
+    const QString &path = document_->path();
+    if (path.isEmpty()) return {};
     using Status = varnel::LoadResult::Status;
-    switch (result.status) {
+    switch (o.status) {
         case Status::ok:
             break;
         case Status::cannot_open_file:
-            outcome_.message = QStringLiteral("无法打开文件：%1").arg(path);
-            return;
+            return tr("无法打开文件：%1").arg(path);
         case Status::working_files_failed:
-            outcome_.message = QStringLiteral("无法创建临时工作文件，未能解析：%1").arg(path);
-            return;
+            return tr("无法创建临时工作文件，未能解析：%1").arg(path);
         case Status::no_dump:
-            outcome_.message = QStringLiteral("OID 配置文件有误，解析引擎未输出结果：%1").arg(path);
-            return;
+            return tr("OID 配置文件有误，解析引擎未输出结果：%1").arg(path);
         case Status::no_items:
-            outcome_.message = QStringLiteral("未找到可解析的 ASN.1 数据：%1").arg(path);
-            return;
+            return tr("未找到可解析的 ASN.1 数据：%1").arg(path);
     }
-
-    CAsn1TreeView *tree = tree_view();
-    CAsn1HexView *hex = hex_view();
-    CAsn1InfoView *info = info_view();
-    hex->SetBytes(std::move(result.bytes));
-    tree->LoadDump(std::move(result.dump));
-    tree->SetLinks(hex, info);
-    hex->SetTreeLink(tree);
-    problems_view()->SetTree(tree);
-
-    outcome_.shown = true;
-    if (outcome_.errors == 0 && outcome_.warnings == 0) {
-        outcome_.message = QStringLiteral("解析完成，没有错误或警告");
-    } else {
-        outcome_.message = QStringLiteral("解析完成：%1 个错误，%2 个警告")
-                               .arg(outcome_.errors)
-                               .arg(outcome_.warnings);
-    }
+    if (o.errors == 0 && o.warnings == 0) return tr("解析完成，没有错误或警告");
+    return tr("解析完成：%1 个错误，%2 个警告").arg(o.errors).arg(o.warnings);
 }

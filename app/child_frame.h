@@ -1,10 +1,16 @@
 // A document window: the tree on the left, the hex view above the detail
-// view on the right, in fixed proportions.
+// view above the problems list on the right, in fixed proportions. It owns
+// the document and the selection, creates the panes over them and wires
+// them: the panes follow the selection and never call each other.
 #pragma once
 
 #include <QSplitter>
 #include <QString>
 #include <QWidget>
+#include <memory>
+
+#include "model/document.h"
+#include "model/selection.h"
 
 class CAsn1TreeView;
 class CAsn1HexView;
@@ -16,47 +22,52 @@ class CChildFrame : public QWidget {
     Q_OBJECT
   public:
     explicit CChildFrame(QWidget *parent = nullptr);
+    ~CChildFrame() override;
 
-    // What the last load achieved, for the main window's status bar.
-    struct LoadOutcome {
-        bool shown = false;  // the panes show the file
-        long errors = 0;
-        long warnings = 0;
-        QString message;  // one line for the status bar
-    };
+    // Reads the file, runs the engine on it (decoding encapsulated data when
+    // asked) and fills the panes. Never fails loudly: what could not be
+    // shown is said in statusText().
+    void load_document(const QString &path, bool encapsulation_on);
 
-    // Reads the file, runs the engine on it and fills the three panes. Never
-    // fails loudly: what could not be shown is said in outcome().
-    void load_document(const QString &path);
-    const LoadOutcome &outcome() const { return outcome_; }
+    varnel::Document &document() { return *document_; }
+    const varnel::Document &document() const { return *document_; }
+    varnel::Selection &selection() { return *selection_; }
+    const varnel::LoadOutcome &outcome() const { return document_->outcome(); }
+    // What the last load achieved, one line for the status bar; empty
+    // before the first load.
+    QString statusText() const;
 
-    CAsn1TreeView *tree_view() const;
-    CAsn1HexView *hex_view() const;
-    CAsn1InfoView *info_view() const;
-    CProblemsView *problems_view() const;
+    CAsn1TreeView *treeView() const;
+    CAsn1HexView *hexView() const;
+    CAsn1InfoView *infoView() const;
+    CProblemsView *problemsView() const;
 
     // Puts the hex caret on an offset typed as decimal or 0x-hex, which
     // selects the innermost item there as a caret move does. False, with
     // the reason in *error, for junk or an offset past the data.
-    bool GoToOffset(const QString &text, QString *error = nullptr);
+    bool goToOffset(const QString &text, QString *error = nullptr);
     // Asks for the offset (Ctrl+G), again after a wrong one.
-    void ShowGoToDialog();
+    void showGoToDialog();
 
-    QAction *find_action() const { return find_action_; }
-    QAction *go_to_action() const { return go_to_action_; }
+    QAction *findAction() const { return findAction_; }
+    QAction *goToAction() const { return goToAction_; }
 
     // 1 row x 2 columns: the tree, then inner_splitter.
     QSplitter *outer_splitter = nullptr;
     // 3 rows x 1 column: the hex view above the detail view above the
     // problems list.
     QSplitter *inner_splitter = nullptr;
-    // Set once all three views exist; size changes before that leave the
+    // Set once all the panes exist; size changes before that leave the
     // layout alone.
     int splitters_ready = 0;
 
     // Puts the splitters back to 30 % / 70 % across and 60 % / 40 % down,
     // the lower part shared by the details (25 %) and the problems (15 %).
-    void ApplyProportions(int cx, int cy);
+    void applyProportions(int cx, int cy);
+
+  signals:
+    // A line for the main window's status bar, shown for a while.
+    void statusMessage(const QString &text);
 
   protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -64,10 +75,12 @@ class CChildFrame : public QWidget {
     void showEvent(QShowEvent *event) override;
 
   private:
-    void CreateActions();
-    void ShowStatusMessage(const QString &text);
+    void createActions();
 
-    LoadOutcome outcome_;
-    QAction *find_action_ = nullptr;
-    QAction *go_to_action_ = nullptr;
+    // Declared before the panes' pointers and made first: the panes hold
+    // references to both.
+    std::unique_ptr<varnel::Document> document_;
+    std::unique_ptr<varnel::Selection> selection_;
+    QAction *findAction_ = nullptr;
+    QAction *goToAction_ = nullptr;
 };

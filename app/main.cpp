@@ -14,22 +14,22 @@ namespace {
 // `--screenshot <png>`: after the files are opened and the first item is
 // shown, saves a picture of the main window and quits (for documentation).
 int TakeScreenshot(CVarnelApp &varnel, const QString &out) {
-    CMainFrame *frame = varnel.main_frame();
+    CMainFrame *frame = varnel.mainFrame();
     frame->resize(1200, 800);
-    if (CChildFrame *child = frame->active_child()) {
-        CAsn1TreeView *tree = child->tree_view();
-        const auto &store = tree->store();
+    if (CChildFrame *child = frame->activeChild()) {
+        CAsn1TreeView *tree = child->treeView();
+        const auto &store = child->document().store();
         // Show a node a few levels down, as a user's click would.
-        auto node = tree->first_top_level();
+        auto node = child->document().first_top_level();
         for (int depth = 0; depth < 2 && node != CAsn1TreeView::kNoNode; ++depth) {
-            const auto child_node = store.first_child(node);
-            if (child_node == CAsn1TreeView::kNoNode) break;
-            node = child_node;
+            const auto childNode = store.first_child(node);
+            if (childNode == CAsn1TreeView::kNoNode) break;
+            node = childNode;
         }
         if (node != CAsn1TreeView::kNoNode) {
             node = store.next_sibling(node) != CAsn1TreeView::kNoNode ? store.next_sibling(node)
                                                                       : node;
-            tree->tree()->setCurrentIndex(tree->model()->IndexOf(node));
+            tree->tree()->setCurrentIndex(tree->model()->indexOf(node));
         }
     }
     QTimer::singleShot(200, frame, [frame, out] {

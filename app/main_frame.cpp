@@ -20,11 +20,12 @@
 #include <iterator>
 
 #include "app/about_dialog.h"
+#include "app/app_identity.h"
 #include "app/child_frame.h"
-#include "app/varnel_app.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
 #include "views/problems_view.h"
+#include "views/severity_colours.h"
 #include "views/tree_view.h"
 
 int encapsulation_toggle = 0;
@@ -41,18 +42,18 @@ const QString CMainFrame::kOpenFilter =
 
 CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), mdi_(new QMdiArea(this)) {
     setWindowTitle(kMainTitle);
-    setWindowIcon(CVarnelApp::AppIcon());
+    setWindowIcon(app::appIcon());
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
-    CreateActions();
-    CreateMenus();
-    CreateBars();
+    createActions();
+    createMenus();
+    createBars();
     setAcceptDrops(true);
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateForActiveChild(); });
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { updateForActiveChild(); });
     resize(1100, 760);
-    RebuildRecentMenu();
-    UpdateForActiveChild();
+    rebuildRecentMenu();
+    updateForActiveChild();
 }
 
 CMainFrame::~CMainFrame() {
@@ -60,198 +61,202 @@ CMainFrame::~CMainFrame() {
     disconnect(mdi_, nullptr, this, nullptr);
 }
 
-void CMainFrame::CreateActions() {
-    open_action_ = new QAction(QStringLiteral("打开(&O)..."), this);
-    open_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    open_action_->setStatusTip(QStringLiteral("打开现有文档"));
-    open_action_->setToolTip(QStringLiteral("打开"));
-    open_action_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    connect(open_action_, &QAction::triggered, this, &CMainFrame::OnFileOpen);
+void CMainFrame::createActions() {
+    openAction_ = new QAction(tr("打开(&O)..."), this);
+    openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    openAction_->setStatusTip(tr("打开现有文档"));
+    openAction_->setToolTip(tr("打开"));
+    openAction_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    connect(openAction_, &QAction::triggered, this, &CMainFrame::onFileOpen);
 
-    close_action_ = new QAction(QStringLiteral("关闭(&C)"), this);
-    close_action_->setStatusTip(QStringLiteral("关闭活动文档"));
-    connect(close_action_, &QAction::triggered, mdi_, &QMdiArea::closeActiveSubWindow);
+    closeAction_ = new QAction(tr("关闭(&C)"), this);
+    closeAction_->setStatusTip(tr("关闭活动文档"));
+    connect(closeAction_, &QAction::triggered, mdi_, &QMdiArea::closeActiveSubWindow);
 
-    exit_action_ = new QAction(QStringLiteral("退出(&X)"), this);
-    exit_action_->setStatusTip(QStringLiteral("退出应用程序"));
-    connect(exit_action_, &QAction::triggered, this, &QWidget::close);
+    exitAction_ = new QAction(tr("退出(&X)"), this);
+    exitAction_->setStatusTip(tr("退出应用程序"));
+    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
 
-    statusbar_action_ = new QAction(QStringLiteral("状态栏(&S)"), this);
-    statusbar_action_->setCheckable(true);
-    statusbar_action_->setChecked(true);
-    statusbar_action_->setStatusTip(QStringLiteral("显示或隐藏状态栏"));
-    connect(statusbar_action_, &QAction::toggled, this,
+    statusbarAction_ = new QAction(tr("状态栏(&S)"), this);
+    statusbarAction_->setCheckable(true);
+    statusbarAction_->setChecked(true);
+    statusbarAction_->setStatusTip(tr("显示或隐藏状态栏"));
+    connect(statusbarAction_, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
 
-    cascade_action_ = new QAction(QStringLiteral("层叠(&C)"), this);
-    cascade_action_->setStatusTip(QStringLiteral("以层叠方式排列窗口"));
-    connect(cascade_action_, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
-    tile_h_action_ = new QAction(QStringLiteral("水平平铺(&T)"), this);
-    tile_h_action_->setStatusTip(QStringLiteral("上下排列窗口，互不重叠"));
-    connect(tile_h_action_, &QAction::triggered, this, [this] { Tile(Qt::Horizontal); });
-    tile_v_action_ = new QAction(QStringLiteral("垂直平铺(&V)"), this);
-    tile_v_action_->setStatusTip(QStringLiteral("左右排列窗口，互不重叠"));
-    connect(tile_v_action_, &QAction::triggered, this, [this] { Tile(Qt::Vertical); });
-    arrange_action_ = new QAction(QStringLiteral("排列图标(&A)"), this);
-    arrange_action_->setStatusTip(QStringLiteral("在窗口底部排列图标"));
-    connect(arrange_action_, &QAction::triggered, this, &CMainFrame::ArrangeIcons);
+    cascadeAction_ = new QAction(tr("层叠(&C)"), this);
+    cascadeAction_->setStatusTip(tr("以层叠方式排列窗口"));
+    connect(cascadeAction_, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
+    tileHAction_ = new QAction(tr("水平平铺(&T)"), this);
+    tileHAction_->setStatusTip(tr("上下排列窗口，互不重叠"));
+    connect(tileHAction_, &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
+    tileVAction_ = new QAction(tr("垂直平铺(&V)"), this);
+    tileVAction_->setStatusTip(tr("左右排列窗口，互不重叠"));
+    connect(tileVAction_, &QAction::triggered, this, [this] { tile(Qt::Vertical); });
+    arrangeAction_ = new QAction(tr("排列图标(&A)"), this);
+    arrangeAction_->setStatusTip(tr("在窗口底部排列图标"));
+    connect(arrangeAction_, &QAction::triggered, this, &CMainFrame::arrangeIcons);
 
-    encapsulation_action_ = new QAction(QStringLiteral("解析封装"), this);
-    encapsulation_action_->setCheckable(true);
-    encapsulation_action_->setChecked(encapsulation_toggle != 0);
-    encapsulation_action_->setStatusTip(QStringLiteral("解析 BIT/OCTET  STRING 中的封装数据"));
-    connect(encapsulation_action_, &QAction::triggered, this, &CMainFrame::OnEncapsulationToggle);
+    encapsulationAction_ = new QAction(tr("解析封装"), this);
+    encapsulationAction_->setCheckable(true);
+    encapsulationAction_->setChecked(encapsulation_toggle != 0);
+    encapsulationAction_->setStatusTip(tr("解析 BIT/OCTET  STRING 中的封装数据"));
+    connect(encapsulationAction_, &QAction::triggered, this, &CMainFrame::onEncapsulationToggle);
 
-    about_action_ = new QAction(QStringLiteral("关于 / 捐赠(&A)..."), this);
-    about_action_->setStatusTip(QStringLiteral("显示程序信息和版本号"));
-    about_action_->setToolTip(QStringLiteral("关于"));
-    about_action_->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    connect(about_action_, &QAction::triggered, this, &CMainFrame::OnAppAbout);
+    aboutAction_ = new QAction(tr("关于 / 捐赠(&A)..."), this);
+    aboutAction_->setStatusTip(tr("显示程序信息和版本号"));
+    aboutAction_->setToolTip(tr("关于"));
+    aboutAction_->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    connect(aboutAction_, &QAction::triggered, this, &CMainFrame::onAppAbout);
 
     // Pane switching within the active document window.
-    auto *next_pane = new QAction(this);
-    next_pane->setShortcut(QKeySequence(Qt::Key_F6));
-    connect(next_pane, &QAction::triggered, this, [this] { FocusPane(1); });
-    auto *previous_pane = new QAction(this);
-    previous_pane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
-    connect(previous_pane, &QAction::triggered, this, [this] { FocusPane(-1); });
-    addAction(next_pane);
-    addAction(previous_pane);
+    auto *nextPane = new QAction(this);
+    nextPane->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(nextPane, &QAction::triggered, this, [this] { focusPane(1); });
+    auto *previousPane = new QAction(this);
+    previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    connect(previousPane, &QAction::triggered, this, [this] { focusPane(-1); });
+    addAction(nextPane);
+    addAction(previousPane);
 }
 
-void CMainFrame::CreateMenus() {
-    file_menu_ = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    file_menu_->addAction(open_action_);
-    file_menu_->addAction(close_action_);
-    recent_separator_ = file_menu_->addSeparator();
-    recent_placeholder_ = file_menu_->addAction(QStringLiteral("最近的文件"));
-    recent_placeholder_->setEnabled(false);
+void CMainFrame::createMenus() {
+    fileMenu_ = menuBar()->addMenu(tr("文件(&F)"));
+    fileMenu_->addAction(openAction_);
+    fileMenu_->addAction(closeAction_);
+    recentSeparator_ = fileMenu_->addSeparator();
+    recentPlaceholder_ = fileMenu_->addAction(tr("最近的文件"));
+    recentPlaceholder_->setEnabled(false);
     for (int i = 0; i < kMaxRecentFiles; ++i) {
         auto *action = new QAction(this);
         action->setVisible(false);
-        connect(action, &QAction::triggered, this, [this, i] { OnOpenRecent(i); });
-        recent_actions_.append(action);
-        file_menu_->addAction(action);
+        connect(action, &QAction::triggered, this, [this, i] { onOpenRecent(i); });
+        recentActions_.append(action);
+        fileMenu_->addAction(action);
     }
-    file_menu_->addSeparator();
-    file_menu_->addAction(exit_action_);
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(exitAction_);
 
-    tool_bar_ = new QToolBar(QStringLiteral("标准"), this);
-    tool_bar_->setObjectName(QStringLiteral("tool_bar"));
-    tool_bar_->setMovable(false);
-    tool_bar_->setFloatable(false);
-    tool_bar_->setIconSize(QSize(16, 16));
-    toolbar_action_ = tool_bar_->toggleViewAction();
-    toolbar_action_->setText(QStringLiteral("工具栏(&T)"));
-    toolbar_action_->setStatusTip(QStringLiteral("显示或隐藏工具栏"));
+    toolBar_ = new QToolBar(tr("标准"), this);
+    toolBar_->setObjectName(QStringLiteral("tool_bar"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setIconSize(QSize(16, 16));
+    toolbarAction_ = toolBar_->toggleViewAction();
+    toolbarAction_->setText(tr("工具栏(&T)"));
+    toolbarAction_->setStatusTip(tr("显示或隐藏工具栏"));
 
-    QMenu *view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
-    view->addAction(toolbar_action_);
-    view->addAction(statusbar_action_);
+    QMenu *view = menuBar()->addMenu(tr("视图(&V)"));
+    view->addAction(toolbarAction_);
+    view->addAction(statusbarAction_);
 
-    QMenu *window = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
-    window->addAction(cascade_action_);
-    window->addAction(tile_h_action_);
-    window->addAction(tile_v_action_);
-    window->addAction(arrange_action_);
+    QMenu *window = menuBar()->addMenu(tr("窗口(&W)"));
+    window->addAction(cascadeAction_);
+    window->addAction(tileHAction_);
+    window->addAction(tileVAction_);
+    window->addAction(arrangeAction_);
 
-    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    help->addAction(encapsulation_action_);
+    QMenu *help = menuBar()->addMenu(tr("帮助(&H)"));
+    help->addAction(encapsulationAction_);
     help->addSeparator();
-    help->addAction(about_action_);
+    help->addAction(aboutAction_);
 }
 
-void CMainFrame::CreateBars() {
-    tool_bar_->addAction(open_action_);
-    tool_bar_->addSeparator();
-    tool_bar_->addAction(about_action_);
-    addToolBar(Qt::TopToolBarArea, tool_bar_);
+void CMainFrame::createBars() {
+    toolBar_->addAction(openAction_);
+    toolBar_->addSeparator();
+    toolBar_->addAction(aboutAction_);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
 
-    ready_label_ = new QLabel(QStringLiteral("就绪"), this);
-    document_status_ = new QLabel(this);
-    document_status_->setObjectName(QStringLiteral("document_status"));
-    statusBar()->addWidget(ready_label_, 1);
-    statusBar()->addPermanentWidget(document_status_);
+    readyLabel_ = new QLabel(tr("就绪"), this);
+    documentStatus_ = new QLabel(this);
+    documentStatus_->setObjectName(QStringLiteral("document_status"));
+    statusBar()->addWidget(readyLabel_, 1);
+    statusBar()->addPermanentWidget(documentStatus_);
 }
 
-CChildFrame *CMainFrame::open_path(const QString &path) {
+CChildFrame *CMainFrame::openPath(const QString &path) {
     auto *child = new CChildFrame;
     QMdiSubWindow *sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowIcon(CVarnelApp::AppIcon());
-    child->load_document(path);
+    sub->setWindowIcon(app::appIcon());
+    connect(child, &CChildFrame::statusMessage, this,
+            [this](const QString &text) { statusBar()->showMessage(text, 5000); });
+    connect(&child->document(), &varnel::Document::reloaded, this,
+            [this] { updateForActiveChild(); });
+    child->load_document(path, encapsulation_toggle != 0);
     sub->setWindowTitle(path);
     sub->showMaximized();
     mdi_->setActiveSubWindow(sub);
-    AddRecentFile(path);
-    UpdateForActiveChild();
+    addRecentFile(path);
+    updateForActiveChild();
     return child;
 }
 
-void CMainFrame::OnFileOpen() {
+void CMainFrame::onFileOpen() {
     const QString path =
         QFileDialog::getOpenFileName(this, QString(), QDir::currentPath(), kOpenFilter);
     if (path.isEmpty()) return;
-    open_path(QFileInfo(path).absoluteFilePath());
+    openPath(QFileInfo(path).absoluteFilePath());
 }
 
-void CMainFrame::OnOpenRecent(int index) {
-    const QStringList files = recent_files();
+void CMainFrame::onOpenRecent(int index) {
+    const QStringList files = recentFiles();
     if (index < 0 || index >= files.size()) return;
-    open_path(files.at(index));  // taken as stored; a missing file opens an empty window
+    openPath(files.at(index));  // taken as stored; a missing file opens an empty window
 }
 
-void CMainFrame::OnEncapsulationToggle() {
+void CMainFrame::onEncapsulationToggle() {
     encapsulation_toggle = encapsulation_toggle == 0 ? 1 : 0;
-    encapsulation_action_->setChecked(encapsulation_toggle != 0);
+    encapsulationAction_->setChecked(encapsulation_toggle != 0);
 }
 
-void CMainFrame::OnAppAbout() {
+void CMainFrame::onAppAbout() {
     CAboutDlg dialog(this);
     dialog.exec();
 }
 
-QStringList CMainFrame::recent_files() const {
-    QSettings settings(CVarnelApp::kOrganisation, CVarnelApp::kApplication);
+QStringList CMainFrame::recentFiles() const {
+    QSettings settings(app::organisationName(), app::applicationName());
     QStringList files = settings.value(kRecentKey).toStringList();
     files.removeAll(QString());
     while (files.size() > kMaxRecentFiles) files.removeLast();
     return files;
 }
 
-void CMainFrame::AddRecentFile(const QString &path) {
-    QStringList files = recent_files();
+void CMainFrame::addRecentFile(const QString &path) {
+    QStringList files = recentFiles();
     files.removeAll(path);
     files.prepend(path);
     while (files.size() > kMaxRecentFiles) files.removeLast();
-    QSettings settings(CVarnelApp::kOrganisation, CVarnelApp::kApplication);
+    QSettings settings(app::organisationName(), app::applicationName());
     settings.setValue(kRecentKey, files);
-    RebuildRecentMenu();
+    rebuildRecentMenu();
 }
 
-void CMainFrame::RebuildRecentMenu() {
-    const QStringList files = recent_files();
+void CMainFrame::rebuildRecentMenu() {
+    const QStringList files = recentFiles();
     for (int i = 0; i < kMaxRecentFiles; ++i) {
-        QAction *action = recent_actions_.at(i);
+        QAction *action = recentActions_.at(i);
         if (i < files.size()) {
             QString shown = files.at(i);
             shown.replace(QLatin1Char('&'), QLatin1String("&&"));
             action->setText(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(shown));
-            action->setStatusTip(QStringLiteral("打开此文档"));
+            action->setStatusTip(tr("打开此文档"));
             action->setVisible(true);
         } else {
             action->setVisible(false);
         }
     }
-    recent_placeholder_->setVisible(files.isEmpty());
+    recentPlaceholder_->setVisible(files.isEmpty());
 }
 
-CChildFrame *CMainFrame::active_child() const {
+CChildFrame *CMainFrame::activeChild() const {
     QMdiSubWindow *sub = mdi_->activeSubWindow();
     return sub ? qobject_cast<CChildFrame *>(sub->widget()) : nullptr;
 }
 
-QList<CChildFrame *> CMainFrame::children_frames() const {
+QList<CChildFrame *> CMainFrame::childFrames() const {
     QList<CChildFrame *> result;
     for (QMdiSubWindow *sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
         if (auto *child = qobject_cast<CChildFrame *>(sub->widget())) result.append(child);
@@ -259,24 +264,24 @@ QList<CChildFrame *> CMainFrame::children_frames() const {
     return result;
 }
 
-void CMainFrame::UpdateForActiveChild() {
+void CMainFrame::updateForActiveChild() {
     QMdiSubWindow *sub = mdi_->activeSubWindow();
-    CChildFrame *child = active_child();
-    close_action_->setEnabled(sub != nullptr);
+    CChildFrame *child = activeChild();
+    closeAction_->setEnabled(sub != nullptr);
     setWindowTitle(sub ? kMainTitle + QStringLiteral(" - ") + sub->windowTitle() : kMainTitle);
     if (!child) {
-        document_status_->clear();
+        documentStatus_->clear();
         return;
     }
-    const CChildFrame::LoadOutcome &outcome = child->outcome();
-    document_status_->setText(outcome.message);
-    QPalette pal = document_status_->palette();
-    const bool trouble = !outcome.shown || outcome.errors > 0;
-    pal.setColor(QPalette::WindowText, trouble ? QColor(180, 0, 0)
+    const varnel::LoadOutcome &outcome = child->outcome();
+    documentStatus_->setText(child->statusText());
+    QPalette pal = documentStatus_->palette();
+    const bool trouble = !outcome.shown() || outcome.errors > 0;
+    pal.setColor(QPalette::WindowText, trouble ? severityColour(varnel::Severity::error)
                                        : outcome.warnings > 0
-                                           ? QColor(150, 90, 0)
+                                           ? severityColour(varnel::Severity::warning)
                                            : palette().color(QPalette::WindowText));
-    document_status_->setPalette(pal);
+    documentStatus_->setPalette(pal);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent *event) {
@@ -293,12 +298,12 @@ void CMainFrame::dropEvent(QDropEvent *event) {
     for (const QUrl &url : event->mimeData()->urls()) {
         if (!url.isLocalFile()) continue;
         event->acceptProposedAction();
-        open_path(url.toLocalFile());
+        openPath(url.toLocalFile());
         return;
     }
 }
 
-void CMainFrame::Tile(Qt::Orientation orientation) {
+void CMainFrame::tile(Qt::Orientation orientation) {
     QList<QMdiSubWindow *> windows;
     for (QMdiSubWindow *sub : mdi_->subWindowList(QMdiArea::StackingOrder)) {
         if (!sub->isMinimized() && sub->isVisible()) windows.append(sub);
@@ -319,7 +324,7 @@ void CMainFrame::Tile(Qt::Orientation orientation) {
     }
 }
 
-void CMainFrame::ArrangeIcons() {
+void CMainFrame::arrangeIcons() {
     const QRect area = mdi_->viewport()->rect();
     int x = 0;
     for (QMdiSubWindow *sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
@@ -331,11 +336,11 @@ void CMainFrame::ArrangeIcons() {
     }
 }
 
-void CMainFrame::FocusPane(int step) {
-    CChildFrame *child = active_child();
+void CMainFrame::focusPane(int step) {
+    CChildFrame *child = activeChild();
     if (!child) return;
-    QWidget *panes[] = {child->tree_view()->tree(), child->hex_view()->control()->Widget(),
-                        child->info_view()->edit(), child->problems_view()->table()};
+    QWidget *panes[] = {child->treeView()->tree(), child->hexView()->control()->Widget(),
+                        child->infoView()->edit(), child->problemsView()->table()};
     constexpr int kPanes = int(std::size(panes));
     int current = -1;
     for (int i = 0; i < kPanes; ++i) {

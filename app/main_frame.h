@@ -27,28 +27,29 @@ class CMainFrame : public QMainWindow {
     ~CMainFrame() override;
 
     // Every way of opening a file ends here: a new document window, the
-    // load, the title, maximised, and the path at the top of the recent
-    // list, whatever the load achieved. Returns the new window.
-    CChildFrame *open_path(const QString &path);
+    // load (with encapsulation_toggle as it is now), the title, maximised,
+    // and the path at the top of the recent list, whatever the load
+    // achieved. Returns the new window.
+    CChildFrame *openPath(const QString &path);
 
-    void OnFileOpen();             // the open dialog
-    void OnOpenRecent(int index);  // entry of the recent-file list
-    void OnEncapsulationToggle();  // flips encapsulation_toggle
-    void OnAppAbout();
+    void onFileOpen();             // the open dialog
+    void onOpenRecent(int index);  // entry of the recent-file list
+    void onEncapsulationToggle();  // flips encapsulation_toggle
+    void onAppAbout();
 
-    QStringList recent_files() const;
+    QStringList recentFiles() const;
 
-    QMdiArea *mdi_area() const { return mdi_; }
-    CChildFrame *active_child() const;
-    QList<CChildFrame *> children_frames() const;
-    QAction *encapsulation_action() const { return encapsulation_action_; }
-    QAction *open_action() const { return open_action_; }
-    QAction *about_action() const { return about_action_; }
-    QToolBar *tool_bar() const { return tool_bar_; }
-    QMenu *file_menu() const { return file_menu_; }
+    QMdiArea *mdiArea() const { return mdi_; }
+    CChildFrame *activeChild() const;
+    QList<CChildFrame *> childFrames() const;
+    QAction *encapsulationAction() const { return encapsulationAction_; }
+    QAction *openAction() const { return openAction_; }
+    QAction *aboutAction() const { return aboutAction_; }
+    QToolBar *toolBar() const { return toolBar_; }
+    QMenu *fileMenu() const { return fileMenu_; }
     // The active document's load outcome (errors and warnings, or why
     // nothing is shown).
-    QLabel *document_status() const { return document_status_; }
+    QLabel *documentStatus() const { return documentStatus_; }
 
     static const QString kOpenFilter;
 
@@ -57,33 +58,33 @@ class CMainFrame : public QMainWindow {
     void dropEvent(QDropEvent *event) override;
 
   private:
-    void CreateActions();
-    void CreateMenus();
-    void CreateBars();
-    void AddRecentFile(const QString &path);
-    void RebuildRecentMenu();
-    void UpdateForActiveChild();
-    void Tile(Qt::Orientation orientation);
-    void ArrangeIcons();
-    void FocusPane(int step);
+    void createActions();
+    void createMenus();
+    void createBars();
+    void addRecentFile(const QString &path);
+    void rebuildRecentMenu();
+    void updateForActiveChild();
+    void tile(Qt::Orientation orientation);
+    void arrangeIcons();
+    void focusPane(int step);
 
     QMdiArea *mdi_;
-    QToolBar *tool_bar_ = nullptr;
-    QMenu *file_menu_ = nullptr;
-    QAction *open_action_ = nullptr;
-    QAction *close_action_ = nullptr;
-    QAction *recent_separator_ = nullptr;
-    QAction *recent_placeholder_ = nullptr;
-    QList<QAction *> recent_actions_;
-    QAction *exit_action_ = nullptr;
-    QAction *toolbar_action_ = nullptr;
-    QAction *statusbar_action_ = nullptr;
-    QAction *cascade_action_ = nullptr;
-    QAction *tile_h_action_ = nullptr;
-    QAction *tile_v_action_ = nullptr;
-    QAction *arrange_action_ = nullptr;
-    QAction *encapsulation_action_ = nullptr;
-    QAction *about_action_ = nullptr;
-    QLabel *ready_label_ = nullptr;
-    QLabel *document_status_ = nullptr;
+    QToolBar *toolBar_ = nullptr;
+    QMenu *fileMenu_ = nullptr;
+    QAction *openAction_ = nullptr;
+    QAction *closeAction_ = nullptr;
+    QAction *recentSeparator_ = nullptr;
+    QAction *recentPlaceholder_ = nullptr;
+    QList<QAction *> recentActions_;
+    QAction *exitAction_ = nullptr;
+    QAction *toolbarAction_ = nullptr;
+    QAction *statusbarAction_ = nullptr;
+    QAction *cascadeAction_ = nullptr;
+    QAction *tileHAction_ = nullptr;
+    QAction *tileVAction_ = nullptr;
+    QAction *arrangeAction_ = nullptr;
+    QAction *encapsulationAction_ = nullptr;
+    QAction *aboutAction_ = nullptr;
+    QLabel *readyLabel_ = nullptr;
+    QLabel *documentStatus_ = nullptr;
 };

@@ -2,8 +2,6 @@
 // main window.
 #pragma once
 
-#include <QByteArray>
-#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -12,13 +10,6 @@ class CMainFrame;
 
 class CVarnelApp {
   public:
-    // Where the recent-file list is kept (QSettings organisation and application).
-    static const QString kOrganisation;
-    static const QString kApplication;
-    // The default configuration, embedded in the program.
-    static const QString kDefaultConfigResource;
-    static const QString kConfigFileName;
-
     CVarnelApp();
     ~CVarnelApp();
 
@@ -27,18 +18,15 @@ class CVarnelApp {
     // line without the program name). False when start-up failed.
     bool InitInstance(const QStringList &files);
 
-    CMainFrame *main_frame() const { return main_frame_.get(); }
+    CMainFrame *mainFrame() const { return mainFrame_.get(); }
 
     enum class ConfigWrite { written, exists, failed };
-    // Creates `Varnel.cfg` in `dir` from the embedded default, exclusively:
-    // an existing file (or a link of that name, dangling or not) is never
-    // replaced or followed. A partly written file is removed again.
-    static ConfigWrite WriteDefaultConfig(const QString &dir);
-    static QByteArray DefaultConfigBytes();
-
-    // The program's icon, drawn once.
-    static QIcon AppIcon();
+    // Creates the configuration file (quodex::CONFIG_FILE_NAME) in `dir` from
+    // the built-in default, exclusively: an existing file (or a link of that
+    // name, dangling or not) is never replaced or followed. A partly written
+    // file is removed again.
+    static ConfigWrite writeDefaultConfig(const QString &dir);
 
   private:
-    std::unique_ptr<CMainFrame> main_frame_;
+    std::unique_ptr<CMainFrame> mainFrame_;
 };

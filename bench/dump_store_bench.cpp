@@ -19,9 +19,9 @@
 #include <QFile>
 #include <QString>
 
-#include "document/engine_run.h"
 #include "engine/engine.h"
-#include "views/model/dump_store.h"
+#include "model/dump_store.h"
+#include "model/engine_run.h"
 
 namespace {
 

@@ -19,9 +19,11 @@
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "app/varnel_app.h"
-#include "document/engine_run.h"
+#include "model/engine_run.h"
 #include "views/hex_view.h"
+#include "views/item_actions.h"
 #include "views/problems_view.h"
+#include "views/search_bar.h"
 #include "views/tree_view.h"
 
 namespace {
@@ -63,7 +65,7 @@ int main(int argc, char **argv) {
 
     QTemporaryDir work;
     QDir::setCurrent(work.path());
-    CVarnelApp::WriteDefaultConfig(work.path());
+    CVarnelApp::writeDefaultConfig(work.path());
     const QString config = QDir(work.path()).filePath("Varnel.cfg");
 
     // Yardstick: the console engine alone, writing the same dump.
@@ -88,7 +90,7 @@ int main(int argc, char **argv) {
 
     // The open command as the user gives it: new window, load, first paint.
     t.start();
-    CChildFrame *child = frame.open_path(file);
+    CChildFrame *child = frame.openPath(file);
     const double open_ms = Ms(t);
     QApplication::processEvents();
     frame.grab();
@@ -103,11 +105,7 @@ int main(int argc, char **argv) {
     CChildFrame second;
     second.resize(1000, 700);
     t.start();
-    second.hex_view()->SetBytes(std::move(result.bytes));
-    second.tree_view()->LoadDump(std::move(result.dump));
-    second.tree_view()->SetLinks(second.hex_view(), second.info_view());
-    second.hex_view()->SetTreeLink(second.tree_view());
-    second.problems_view()->SetTree(second.tree_view());
+    second.document().adopt(file, false, std::move(result));
     const double tree_ms = Ms(t);
     t.start();
     second.show();
@@ -117,8 +115,8 @@ int main(int argc, char **argv) {
 
     // Caret moves in the first window, spread over the data; the first one
     // also pays for first-time work (fonts, caches) and is reported apart.
-    hex::IHexCtrl *hex = child->hex_view()->control();
-    const std::uint64_t size = child->hex_view()->bytes().size();
+    hex::IHexCtrl *hex = child->hexView()->control();
+    const std::uint64_t size = child->document().bytes().size();
     constexpr int kMoves = 41;
     std::vector<double> caret_ms;
     for (int i = 0; i < kMoves; ++i) {
@@ -130,7 +128,7 @@ int main(int argc, char **argv) {
     }
     // The commands of the tree pane, each with the event processing and
     // painting that follow it.
-    CAsn1TreeView *tree = child->tree_view();
+    CAsn1TreeView *tree = child->treeView();
     const auto timed = [&](auto &&command) {
         t.start();
         command();
@@ -139,19 +137,21 @@ int main(int argc, char **argv) {
         return Ms(t);
     };
     const double search_miss_ms =
-        timed([&] { tree->FindText(QStringLiteral("no such text"), true); });
-    const double search_hit_ms = timed([&] { tree->FindText(QStringLiteral("cRLNumber"), true); });
+        timed([&] { tree->searchBar()->findText(QStringLiteral("no such text"), true); });
+    const double search_hit_ms =
+        timed([&] { tree->searchBar()->findText(QStringLiteral("cRLNumber"), true); });
     const double hex_miss_ms =
-        timed([&] { tree->FindBytes(QStringLiteral("DE AD BE EF BA BE"), true); });
-    const double go_to_ms = timed([&] { child->GoToOffset(QString::number(size - 10)); });
+        timed([&] { tree->searchBar()->findBytes(QStringLiteral("DE AD BE EF BA BE"), true); });
+    const double go_to_ms = timed([&] { child->goToOffset(QString::number(size - 10)); });
     const double column_ms = timed([&] {
         tree->header()->resizeSection(kValueColumn, tree->header()->sectionSize(kValueColumn) + 40);
     });
     const double relayout_ms = timed([&] { tree->tree()->doItemsLayout(); });
-    const double collapse_ms = timed([&] { tree->CollapseEverything(); });
-    const double expand_ms = timed([&] { tree->ExpandEverything(); });
+    const double collapse_ms = timed([&] { tree->collapseEverything(); });
+    const double expand_ms = timed([&] { tree->expandEverything(); });
     const QString saved = QDir::temp().filePath(QStringLiteral("gui_open_bench_item.der"));
-    const double save_ms = timed([&] { tree->SaveItem(tree->first_top_level(), saved, false); });
+    const double save_ms = timed(
+        [&] { tree->itemActions()->saveItem(tree->document().first_top_level(), saved, false); });
     QFile::remove(saved);
 
     const double first_caret_ms = caret_ms.front();

@@ -17,7 +17,7 @@
 
 #include "fuzz/property_check.h"
 #include "fuzz/scratch_dir.h"
-#include "views/model/dump_store.h"
+#include "model/dump_store.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/input_prep.h"
+#include "model/input_prep.h"
 #include "fuzz/property_check.h"
 
 namespace {

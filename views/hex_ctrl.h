@@ -98,12 +98,12 @@ class IHexVirtColors {
 class IHexVirtData;
 
 struct HEXBYTES {
-    std::byte *data = nullptr;  // kept, not copied: must outlive the control's use
-    std::uint64_t size = 0;     // 0 leaves the control empty
+    const std::byte *data = nullptr;  // kept, not copied: must outlive the control's use
+    std::uint64_t size = 0;           // 0 leaves the control empty
     IHexVirtData *virtualData = nullptr;
     IHexVirtColors *colors = nullptr;    // may be null
     std::uint64_t cacheSize = 0x800000;  // accepted; attached memory needs no cache
-    bool editable = false;               // false: read-only
+    bool editable = false;               // accepted; the control is always read-only
     bool scrollTip = false;              // accepted; no tooltip is shown
 };
 

@@ -2,11 +2,14 @@
 
 #include <QVBoxLayout>
 
+#include "model/colour_rule.h"
+#include "model/document.h"
+#include "model/selection.h"
 #include "views/hex_widget.h"
-#include "views/model/colour_rule.h"
-#include "views/tree_view.h"
 
-CAsn1HexView::CAsn1HexView(QWidget *parent) : QWidget(parent), ctrl_(hex::CreateHexCtrl()) {
+CAsn1HexView::CAsn1HexView(const varnel::Document &document, varnel::Selection &selection,
+                           QWidget *parent)
+    : QWidget(parent), document_(document), selection_(selection), ctrl_(hex::CreateHexCtrl()) {
     hex::HEXCREATE create;
     create.colors = hex::defaultHexColors(palette());
     create.parent = this;
@@ -28,41 +31,68 @@ CAsn1HexView::CAsn1HexView(QWidget *parent) : QWidget(parent), ctrl_(hex::Create
                 widget, &hex::HexWidget::hexNotify, this,
                 [this](const hex::HexNotifyHeader &header) {
                     if (header.code == hex::kNotifyCaretMoved && header.id == kControlId)
-                        OnCaretMoved();
+                        onCaretMoved();
                 },
                 Qt::DirectConnection);
+            connect(widget, &hex::HexWidget::goToRequested, this, &CAsn1HexView::goToWanted);
+            connect(&selection_, &varnel::Selection::goToRequested, widget,
+                    [this, widget](std::uint64_t offset) {
+                        widget->goToOffset(offset);
+                        const auto mark = selection_.mark();
+                        if (mark.length != 0) widget->setSelection(mark.offset, mark.length);
+                    });
         }
     }
+    connect(&document_, &varnel::Document::aboutToReload, this, [this] { attachBytes(false); });
+    connect(&document_, &varnel::Document::reloaded, this,
+            [this] { attachBytes(document_.outcome().shown()); });
+    connect(&selection_, &varnel::Selection::itemChanged, this, &CAsn1HexView::onItemChanged);
+    connect(&selection_, &varnel::Selection::caretPlaced, this,
+            [this](std::uint64_t offset) { ctrl_->PlaceCaret(offset, true, false); });
+    attachBytes(document_.outcome().shown());
 }
 
 CAsn1HexView::~CAsn1HexView() {
     if (ctrl_) ctrl_->DestroyControl();
 }
 
-void CAsn1HexView::SetBytes(std::string &&bytes) {
-    bytes_ = std::move(bytes);
-    byte_source_.data = reinterpret_cast<std::byte *>(bytes_.data());
-    byte_source_.size = bytes_.size();
-    byte_source_.editable = false;
-    byte_source_.colors = this;
-    ctrl_->AttachData(byte_source_);
-}
-
-void CAsn1HexView::SetTreeLink(CAsn1TreeView *tree) {
-    tree_ = tree;
+void CAsn1HexView::attachBytes(bool show) {
+    const std::string_view bytes = show ? document_.bytes() : std::string_view();
+    selected_.reset();
+    byteSource_.data = reinterpret_cast<const std::byte *>(bytes.data());
+    byteSource_.size = bytes.size();
+    byteSource_.editable = false;
+    byteSource_.colors = this;
+    ctrl_->AttachData(byteSource_);
 }
 
 bool CAsn1HexView::QueryByteColors(hex::HEXBYTECOLOR &color) {
     varnel::ByteColours colours;
-    if (!varnel::query_byte_colours(selected_, color.offset, colours)) return false;
+    if (!varnel::query_byte_colours(selected_ ? &*selected_ : nullptr, color.offset, colours))
+        return false;
     color.back = colours.background;
     color.text = colours.text;
     return true;
 }
 
-void CAsn1HexView::OnCaretMoved() {
-    if (!tree_) return;
-    const std::uint64_t caret = ctrl_->CaretOffset();
-    tree_->SelectItemAtOffset(tree_->first_top_level(), caret & 0xFFFFFFFFu);
+void CAsn1HexView::onItemChanged(varnel::DumpStore::NodeId id) {
+    const varnel::DumpStore &store = document_.store();
+    if (id == varnel::Selection::kNoItem || id >= store.size()) {
+        selected_.reset();
+        return;
+    }
+    selected_ = store.record(id);
+    // The item's first row comes into view (at the top) when it is not.
+    const auto offset = std::uint64_t(std::uint32_t(selected_->offset));
+    const hex::HEXVISIBILITY visibility = ctrl_->OffsetVisibility(offset);
+    if (visibility.vertical != 0 || visibility.horizontal != 0) ctrl_->ScrollToOffset(offset, -1);
+    if (!inCaretReport_) ctrl_->Repaint();
+}
+
+void CAsn1HexView::onCaretMoved() {
+    const bool was = inCaretReport_;
+    inCaretReport_ = true;
+    selection_.set_caret(ctrl_->CaretOffset());
+    inCaretReport_ = was;
     ctrl_->Repaint();
 }

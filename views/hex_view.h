@@ -1,47 +1,54 @@
-// Upper right pane of a document window: the shown bytes in our hex control,
-// with the selected item's bytes coloured.
+// Upper right pane of a document window: the document's bytes in our hex
+// control, with the selected item's bytes coloured. The control knows
+// nothing of items: it gets the bytes (AttachData), the caret (PlaceCaret)
+// and, while painting, the colour of each byte (QueryByteColors), and it
+// reports caret moves; the view turns those into selection changes.
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <cstdint>
-#include <string>
+#include <optional>
 
+#include "model/dump_store.h"
 #include "views/hex_ctrl.h"
-#include "views/model/dump_store.h"
 
-class CAsn1TreeView;
+namespace varnel {
+class Document;
+class Selection;
+}  // namespace varnel
 
 class CAsn1HexView : public QWidget, public hex::IHexVirtColors {
     Q_OBJECT
   public:
     static constexpr unsigned kControlId = 1003;
 
-    explicit CAsn1HexView(QWidget *parent = nullptr);
+    CAsn1HexView(const varnel::Document &document, varnel::Selection &selection,
+                 QWidget *parent = nullptr);
     ~CAsn1HexView() override;
-
-    // Takes the bytes to show; the control keeps a pointer to them, so they
-    // live here for as long as the view.
-    void SetBytes(std::string &&bytes);
-    const std::string &bytes() const { return bytes_; }
-
-    void SetTreeLink(CAsn1TreeView *tree);
-
-    // The item whose bytes are coloured; owned by the tree.
-    void SetSelectedItem(const varnel::ItemRecord *item) { selected_ = item; }
-    const varnel::ItemRecord *SelectedItem() const { return selected_; }
 
     hex::IHexCtrl *control() const { return ctrl_; }
 
+    // Where the coloured bytes lie: the selected item's record, copied when
+    // the item was selected; nothing before the first item is shown.
+    const std::optional<varnel::ItemRecord> &selectedItem() const { return selected_; }
+
     bool QueryByteColors(hex::HEXBYTECOLOR &color) override;
 
-    // Caret moved (notification 268 from the control).
-    void OnCaretMoved();
+  signals:
+    // The control asks for an offset to go to (Ctrl+G, its context menu).
+    void goToWanted();
 
   private:
+    // Shows the document's bytes, or none while it has nothing to show.
+    void attachBytes(bool show);
+    void onItemChanged(varnel::DumpStore::NodeId id);
+    // Caret moved (notification 268 from the control).
+    void onCaretMoved();
+
+    const varnel::Document &document_;
+    varnel::Selection &selection_;
     hex::IHexCtrl *ctrl_;
-    hex::HEXBYTES byte_source_;
-    std::string bytes_;
-    QPointer<CAsn1TreeView> tree_;  // not owned
-    const varnel::ItemRecord *selected_ = nullptr;
+    hex::HEXBYTES byteSource_;
+    std::optional<varnel::ItemRecord> selected_;
+    bool inCaretReport_ = false;
 };

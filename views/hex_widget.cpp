@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -12,15 +11,11 @@
 #include <QtMath>
 #include <algorithm>
 
-#include "views/hex_text.h"
+#include "model/hex_text.h"
 
 namespace hex {
 
 namespace {
-
-// Larger selections are not copied: the clipboard text would be three times
-// their size.
-constexpr std::uint64_t kMaxCopyBytes = std::uint64_t{16} << 20;
 
 bool allZero(const HexColors &c) {
     const COLORREF *p = &c.hexText;
@@ -113,7 +108,6 @@ void HexWidget::AttachData(const HEXBYTES &bytes) {
     data_ = usable ? bytes.data : nullptr;
     size_ = usable ? bytes.size : 0;
     colorSource_ = bytes.colors;
-    editable_ = usable && bytes.editable;
     caret_ = anchor_ = 0;
     firstDigit_ = true;
     selection_ = Range{};
@@ -193,12 +187,6 @@ void HexWidget::setSelection(std::uint64_t offset, std::uint64_t length) {
     viewport()->update();
 }
 
-std::optional<std::uint64_t> HexWidget::findNext(std::span<const std::byte> needle,
-                                                 std::uint64_t from) const {
-    if (!hasData()) return std::nullopt;
-    return findSequence({data_, std::size_t(size_)}, needle, from);
-}
-
 bool HexWidget::goToOffset(std::uint64_t offset) {
     if (!hasData() || offset >= size_) return false;
     caret_ = anchor_ = offset;
@@ -215,24 +203,6 @@ bool HexWidget::goToOffset(std::uint64_t offset) {
     return true;
 }
 
-void HexWidget::showGoToDialog() {
-    if (!hasData()) return;
-    if (goToHandler_) return goToHandler_();
-    QInputDialog dialog(this);
-    dialog.setWindowTitle(tr("转到偏移"));
-    dialog.setLabelText(tr("偏移（十进制，或以 0x 开头的十六进制）："));
-    dialog.setTextValue(hexNumber(caret_));
-    if (dialog.exec() != QDialog::Accepted) return;
-    QByteArray typed = dialog.textValue().toLatin1();
-    auto offset = parseOffset(std::string_view(typed.constData(), std::size_t(typed.size())));
-    if (!offset)
-        showMessage(tr("不是有效的偏移：%1").arg(dialog.textValue()));
-    else if (*offset >= size_)
-        showMessage(tr("偏移 %1 超出数据末尾").arg(hexNumber(*offset)));
-    else
-        goToOffset(*offset);
-}
-
 std::span<const std::byte> HexWidget::selectedBytes() const {
     if (!hasData() || selection_.length == 0) return {};
     return {data_ + selection_.offset, std::size_t(selection_.length)};
@@ -241,14 +211,14 @@ std::span<const std::byte> HexWidget::selectedBytes() const {
 void HexWidget::copySelectionAsHex() {
     auto bytes = selectedBytes();
     if (bytes.empty()) return;
-    if (bytes.size() > kMaxCopyBytes) return showMessage(tr("选中的数据太大，无法复制"));
+    if (bytes.size() > kMaxClipboardBytes) return showMessage(tr("选中的数据太大，无法复制"));
     putOnClipboard(formatHex(bytes));
 }
 
 void HexWidget::copySelectionAsText() {
     auto bytes = selectedBytes();
     if (bytes.empty()) return;
-    if (bytes.size() > kMaxCopyBytes) return showMessage(tr("选中的数据太大，无法复制"));
+    if (bytes.size() > kMaxClipboardBytes) return showMessage(tr("选中的数据太大，无法复制"));
     putOnClipboard(formatText(bytes));
 }
 
@@ -261,7 +231,7 @@ QMenu *HexWidget::createContextMenu(QWidget *parent) {
     a = menu->addAction(tr("复制为文本"), this, &HexWidget::copySelectionAsText);
     a->setEnabled(any);
     menu->addSeparator();
-    a = menu->addAction(tr("转到偏移..."), this, &HexWidget::showGoToDialog);
+    a = menu->addAction(tr("转到偏移..."), this, &HexWidget::goToRequested);
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     a->setEnabled(hasData());
     return menu;
@@ -437,7 +407,7 @@ std::vector<HexWidget::StatusPart> HexWidget::statusParts() const {
     parts.push_back({tr("  大小: "), false});
     parts.push_back({QString::number(qulonglong(size_)), true});
     parts.push_back({QStringLiteral("  "), false});
-    parts.push_back({editable_ ? QStringLiteral("RW") : QStringLiteral("RO"), true});
+    parts.push_back({QStringLiteral("RO"), true});
     if (!message_.isEmpty()) parts.push_back({QStringLiteral("  ") + message_, false});
     return parts;
 }
@@ -575,10 +545,6 @@ void HexWidget::paintRow(QPainter &p, std::uint64_t row, qreal x0, qreal y) {
         p.setPen(back);
         if (!solid || inText) p.drawRect(hexCell.adjusted(0.5, 0.5, -0.5, -0.5));
         if (!solid || !inText) p.drawRect(charCell.adjusted(0.5, 0.5, -0.5, -0.5));
-        if (editable_ && !inText) {
-            qreal ux = hexCell.left() + (firstDigit_ ? 0 : cw);
-            p.fillRect(QRectF(ux, y + lineHeight_ - 2, cw, 2), solid ? text : back);
-        }
     }
 
     // Text in runs of one colour.
@@ -659,7 +625,10 @@ bool HexWidget::isCommandKey(QKeyEvent *e) const {
 
 void HexWidget::keyPressEvent(QKeyEvent *e) {
     if (e->matches(QKeySequence::Copy)) return copySelectionAsHex();
-    if (e->key() == Qt::Key_G && (e->modifiers() & Qt::ControlModifier)) return showGoToDialog();
+    if (e->key() == Qt::Key_G && (e->modifiers() & Qt::ControlModifier)) {
+        if (hasData()) emit goToRequested();
+        return;
+    }
     if (!hasData()) return QAbstractScrollArea::keyPressEvent(e);
 
     const bool shift = e->modifiers() & Qt::ShiftModifier;
@@ -700,42 +669,9 @@ void HexWidget::keyPressEvent(QKeyEvent *e) {
             target = ctrl ? last : std::min(rowStart + kBytesPerRow - 1, last);
             break;
         default:
-            if (handleEditKey(e)) return;
             return QAbstractScrollArea::keyPressEvent(e);
     }
     if (target != caret_ || (!shift && selection_.length != 0)) moveCaret(target, shift);
-}
-
-// Overwrites the byte under the caret: a hex digit in the hex pane, a
-// printable character in the character pane.
-bool HexWidget::handleEditKey(QKeyEvent *e) {
-    if (!editable_ || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
-    QString text = e->text();
-    if (text.size() != 1) return false;
-    char c = text.at(0).toLatin1();
-    auto &b = data_[caret_];
-    if (caretPane_ == Pane::Text) {
-        if (c < 0x20 || c >= 0x7F) return false;
-        b = static_cast<std::byte>(c);
-    } else {
-        int d = hexDigitValue(c);
-        if (d < 0) return false;
-        auto v = static_cast<unsigned>(b);
-        v = firstDigit_ ? (v & 0x0Fu) | unsigned(d) << 4 : (v & 0xF0u) | unsigned(d);
-        b = static_cast<std::byte>(v);
-    }
-    const std::uint64_t edited = caret_;
-    emit bytesEdited(edited);
-    if (caretPane_ == Pane::Hex && firstDigit_) {
-        firstDigit_ = false;
-        viewport()->update();
-    } else if (caret_ + 1 < size_) {
-        moveCaret(caret_ + 1, false);
-    } else {
-        firstDigit_ = true;
-        viewport()->update();
-    }
-    return true;
 }
 
 HexWidget::Hit HexWidget::hitTest(QPointF pos) const {

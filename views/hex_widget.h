@@ -10,7 +10,6 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
-#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -51,7 +50,6 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     bool isCreated() const { return created_; }
     unsigned controlId() const { return id_; }
     std::uint64_t dataSize() const { return size_; }
-    bool isReadOnly() const { return !editable_; }
     bool caretOnFirstDigit() const { return firstDigit_; }
     Pane caretPane() const { return caretPane_; }
 
@@ -61,18 +59,10 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     void setSelection(std::uint64_t offset, std::uint64_t length);
     void clearSelection() { setSelection(0, 0); }
 
-    // First occurrence of needle at or after from.
-    std::optional<std::uint64_t> findNext(std::span<const std::byte> needle,
-                                          std::uint64_t from) const;
-
     // Caret onto offset, scrolled into view (centred when it was off screen),
     // selection cleared, then the caret-moved notification. False without
     // data or past the end.
     bool goToOffset(std::uint64_t offset);
-    // Asks for an offset (decimal or 0x-hex) and goes there; with a handler
-    // set, the handler asks instead (Ctrl+G and the menu entry come here).
-    void showGoToDialog();
-    void setGoToHandler(std::function<void()> handler) { goToHandler_ = std::move(handler); }
 
     void copySelectionAsHex();
     void copySelectionAsText();
@@ -91,7 +81,8 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     // kNotifyCaretMoved after every caret move, emitted before the call that
     // moved the caret returns (connect directly; handlers may call back).
     void hexNotify(const hex::HexNotifyHeader &header);
-    void bytesEdited(std::uint64_t offset);
+    // Ctrl+G or the context menu's entry: the host asks for an offset.
+    void goToRequested();
 
   protected:
     bool event(QEvent *e) override;
@@ -141,7 +132,6 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     void updateStatus();
     void showMessage(const QString &text);
     Hit hitTest(QPointF pos) const;
-    bool handleEditKey(QKeyEvent *e);
     bool isCommandKey(QKeyEvent *e) const;
     ByteColors colorsFor(std::uint64_t offset);
     void paintHeading(QPainter &p, qreal x0);
@@ -160,10 +150,9 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     bool statusLineShown_ = true;
 
     // Data (not owned)
-    std::byte *data_ = nullptr;
+    const std::byte *data_ = nullptr;
     std::uint64_t size_ = 0;
     IHexVirtColors *colorSource_ = nullptr;
-    bool editable_ = false;
 
     // Caret and ranges
     std::uint64_t caret_ = 0;
@@ -186,7 +175,6 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
 
     HexStatusLine *statusLine_ = nullptr;
     QString message_;
-    std::function<void()> goToHandler_;
 };
 
 }  // namespace hex

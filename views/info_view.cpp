@@ -4,13 +4,17 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include "model/detail_text.h"
+#include "model/document.h"
+#include "model/selection.h"
+
 namespace {
 
 const char16_t kPreferredFace[] = u"宋体";
 
 }  // namespace
 
-QString CAsn1InfoView::ChooseFontFamily() {
+QString CAsn1InfoView::chooseFontFamily() {
     const QStringList families = QFontDatabase::families();
     const QString preferred = QString::fromUtf16(kPreferredFace);
     if (families.contains(preferred)) return preferred;
@@ -29,7 +33,9 @@ QString CAsn1InfoView::ChooseFontFamily() {
     return preferred;  // let Qt's own substitution decide
 }
 
-CAsn1InfoView::CAsn1InfoView(QWidget *parent) : QWidget(parent), edit_(new QPlainTextEdit(this)) {
+CAsn1InfoView::CAsn1InfoView(const varnel::Document &document, const varnel::Selection &selection,
+                             QWidget *parent)
+    : QWidget(parent), edit_(new QPlainTextEdit(this)) {
     edit_->setObjectName(QStringLiteral("detail_edit"));
     edit_->setReadOnly(true);
     // Read-only, but the user can still select with keys and mouse and copy.
@@ -37,7 +43,7 @@ CAsn1InfoView::CAsn1InfoView(QWidget *parent) : QWidget(parent), edit_(new QPlai
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit_->setAcceptDrops(false);  // dropped files go to the main window
 
-    QFont font(ChooseFontFamily());
+    QFont font(chooseFontFamily());
     font.setPointSize(12);
     edit_->setFont(font);
 
@@ -51,10 +57,16 @@ CAsn1InfoView::CAsn1InfoView(QWidget *parent) : QWidget(parent), edit_(new QPlai
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(edit_);
+
+    connect(&selection, &varnel::Selection::itemChanged, this,
+            [this, &document](varnel::Selection::NodeId id) {
+                const varnel::DumpStore &store = document.store();
+                setDetailText(id < store.size() ? varnel::detail_text(store, id) : QString());
+            });
 }
 
-void CAsn1InfoView::SetDetailText(const QString &text) {
-    detail_text_ = text;
+void CAsn1InfoView::setDetailText(const QString &text) {
+    detailText_ = text;
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));

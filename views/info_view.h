@@ -1,27 +1,34 @@
 // Lower right pane of a document window: the selected item's details as
-// read-only text.
+// read-only text (varnel::detail_text), replaced whenever an item is shown
+// and emptied when the selection is cleared.
 #pragma once
 
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 
+namespace varnel {
+class Document;
+class Selection;
+}  // namespace varnel
+
 class CAsn1InfoView : public QWidget {
     Q_OBJECT
   public:
-    explicit CAsn1InfoView(QWidget *parent = nullptr);
+    CAsn1InfoView(const varnel::Document &document, const varnel::Selection &selection,
+                  QWidget *parent = nullptr);
 
     // Replaces the whole text. The text keeps the line ends it was built
     // with ("\r\n"); the edit control shows them as plain line breaks.
-    void SetDetailText(const QString &text);
-    const QString &DetailText() const { return detail_text_; }
+    void setDetailText(const QString &text);
+    const QString &detailText() const { return detailText_; }
 
     QPlainTextEdit *edit() const { return edit_; }
 
     // The face asked for, or the installed CJK face used in its place.
-    static QString ChooseFontFamily();
+    static QString chooseFontFamily();
 
   private:
     QPlainTextEdit *edit_;
-    QString detail_text_;
+    QString detailText_;
 };

@@ -8,28 +8,31 @@
 #include <algorithm>
 #include <climits>
 
-#include "views/model/dump_text.h"
-#include "views/tree_view.h"
+#include "model/document.h"
+#include "model/dump_text.h"
+#include "model/selection.h"
+#include "views/severity_colours.h"
 
 // ---- ProblemsModel -----------------------------------------------------------
 
-ProblemsModel::ProblemsModel(QObject *parent) : QAbstractTableModel(parent) {}
-
-void ProblemsModel::SetStore(const varnel::DumpStore *store) {
-    beginResetModel();
-    store_ = store;
-    problems_ = store_ ? varnel::ProblemList(*store_) : varnel::ProblemList();
-    endResetModel();
+ProblemsModel::ProblemsModel(const varnel::Document &document, QObject *parent)
+    : QAbstractTableModel(parent), document_(document) {
+    connect(&document, &varnel::Document::aboutToReload, this, [this] { beginResetModel(); });
+    connect(&document, &varnel::Document::reloaded, this, [this] { endResetModel(); });
 }
 
-varnel::DumpStore::NodeId ProblemsModel::NodeOf(int row) const {
-    if (!store_ || row < 0 || std::size_t(row) >= problems_.size())
-        return varnel::DumpStore::kNoNode;
-    return problems_[std::size_t(row)].node;
+const varnel::ProblemList &ProblemsModel::problems() const {
+    return document_.problems();
+}
+
+varnel::DumpStore::NodeId ProblemsModel::nodeOf(int row) const {
+    const varnel::ProblemList &problems = document_.problems();
+    if (row < 0 || std::size_t(row) >= problems.size()) return varnel::DumpStore::kNoNode;
+    return problems[std::size_t(row)].node;
 }
 
 int ProblemsModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(std::min<std::size_t>(problems_.size(), INT_MAX));
+    return parent.isValid() ? 0 : int(std::min<std::size_t>(problems().size(), INT_MAX));
 }
 
 int ProblemsModel::columnCount(const QModelIndex &parent) const {
@@ -37,26 +40,28 @@ int ProblemsModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant ProblemsModel::data(const QModelIndex &index, int role) const {
-    if (!store_ || !index.isValid() || std::size_t(index.row()) >= problems_.size()) return {};
+    const varnel::ProblemList &problems = document_.problems();
+    const varnel::DumpStore &store = document_.store();
+    if (!index.isValid() || std::size_t(index.row()) >= problems.size()) return {};
     const std::size_t i = std::size_t(index.row());
-    const bool error = problems_[i].severity == varnel::Severity::error;
+    const bool error = problems[i].severity == varnel::Severity::error;
     switch (role) {
         case Qt::DisplayRole:
             switch (index.column()) {
                 case kSeverityColumn:
                     return error ? QStringLiteral("错误") : QStringLiteral("警告");
                 case kTypeColumn:
-                    return varnel::dump_text_to_qstring(problems_.type_label(*store_, i));
+                    return varnel::dump_text_to_qstring(problems.type_label(store, i));
                 case kOffsetColumn:
-                    return QString::number(problems_.offset(*store_, i));
+                    return QString::number(problems.offset(store, i));
                 case kMessageColumn:
-                    return varnel::dump_text_to_qstring(problems_.message(*store_, i));
+                    return varnel::dump_text_to_qstring(problems.message(store, i));
                 default:
                     return {};
             }
         case Qt::ForegroundRole:
             if (index.column() == kSeverityColumn)
-                return QBrush(error ? QColor(190, 0, 0) : QColor(160, 90, 0));
+                return QBrush(severityColour(problems[i].severity));
             return {};
         case Qt::TextAlignmentRole:
             if (index.column() == kOffsetColumn)
@@ -85,10 +90,13 @@ QVariant ProblemsModel::headerData(int section, Qt::Orientation orientation, int
 
 // ---- CProblemsView ------------------------------------------------------------
 
-CProblemsView::CProblemsView(QWidget *parent)
+CProblemsView::CProblemsView(const varnel::Document &document, varnel::Selection &selection,
+                             QWidget *parent)
     : QWidget(parent),
-      model_(new ProblemsModel(this)),
-      title_(new QLabel(QStringLiteral("问题"), this)),
+      document_(document),
+      selection_(selection),
+      model_(new ProblemsModel(document, this)),
+      title_(new QLabel(this)),
       table_(new QTableView(this)) {
     setObjectName(QStringLiteral("problems_view"));
     table_->setObjectName(QStringLiteral("problems_table"));
@@ -121,25 +129,27 @@ CProblemsView::CProblemsView(QWidget *parent)
     layout->addWidget(title_);
     layout->addWidget(table_);
 
-    connect(table_, &QTableView::clicked, this, &CProblemsView::OnChosen);
-    connect(table_, &QTableView::activated, this, &CProblemsView::OnChosen);
+    connect(table_, &QTableView::clicked, this, &CProblemsView::onChosen);
+    connect(table_, &QTableView::activated, this, &CProblemsView::onChosen);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 // Keyboard moves; a click arrives as clicked as well, which is harmless.
-                if (current.isValid() && table_->hasFocus()) OnChosen(current);
+                if (current.isValid() && table_->hasFocus()) onChosen(current);
             });
+    // After the model's own reset (it was connected first).
+    connect(&document, &varnel::Document::reloaded, this, &CProblemsView::updateTitle);
+    updateTitle();
 }
 
-void CProblemsView::SetTree(CAsn1TreeView *tree) {
-    tree_ = tree;
-    model_->SetStore(tree ? &tree->store() : nullptr);
+void CProblemsView::updateTitle() {
     const varnel::ProblemList &p = model_->problems();
-    title_->setText(
-        p.empty() ? QStringLiteral("问题：无")
-                  : QStringLiteral("问题：%1 个错误，%2 个警告").arg(p.errors()).arg(p.warnings()));
+    title_->setText(!document_.outcome().shown() ? tr("问题")
+                    : p.empty()
+                        ? tr("问题：无")
+                        : tr("问题：%1 个错误，%2 个警告").arg(p.errors()).arg(p.warnings()));
 }
 
-void CProblemsView::OnChosen(const QModelIndex &index) {
-    if (!tree_ || !index.isValid()) return;
-    tree_->SelectAndShow(model_->NodeOf(index.row()));
+void CProblemsView::onChosen(const QModelIndex &index) {
+    if (!index.isValid()) return;
+    selection_.set_item(model_->nodeOf(index.row()));
 }

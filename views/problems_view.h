@@ -1,17 +1,21 @@
 // The problems pane of a document window: every error and warning line of
-// the dump with its item's type and offset. The model reads the store on
-// demand, so a dump with many diagnostics costs 12 bytes per line.
+// the dump with its item's type and offset. The model reads the document's
+// problem list and store on demand, so a dump with many diagnostics costs
+// 12 bytes per line. A chosen row selects its item.
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QPointer>
 #include <QWidget>
 
-#include "views/model/problems.h"
+#include "model/problems.h"
+
+namespace varnel {
+class Document;
+class Selection;
+}  // namespace varnel
 
 class QLabel;
 class QTableView;
-class CAsn1TreeView;
 
 class ProblemsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -24,13 +28,11 @@ class ProblemsModel : public QAbstractTableModel {
         kColumnCount
     };
 
-    explicit ProblemsModel(QObject *parent = nullptr);
+    // Lists the document's problems, anew after every load.
+    explicit ProblemsModel(const varnel::Document &document, QObject *parent = nullptr);
 
-    // Lists the store's diagnostics; nullptr empties the list. The store
-    // must outlive its use here.
-    void SetStore(const varnel::DumpStore *store);
-    const varnel::ProblemList &problems() const { return problems_; }
-    varnel::DumpStore::NodeId NodeOf(int row) const;
+    const varnel::ProblemList &problems() const;
+    varnel::DumpStore::NodeId nodeOf(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -38,28 +40,26 @@ class ProblemsModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   private:
-    const varnel::DumpStore *store_ = nullptr;
-    varnel::ProblemList problems_;
+    const varnel::Document &document_;
 };
 
 class CProblemsView : public QWidget {
     Q_OBJECT
   public:
-    explicit CProblemsView(QWidget *parent = nullptr);
-
-    // Reads the tree's store (after a load) and links to the tree, where a
-    // chosen problem's item is selected and shown as a click would.
-    void SetTree(CAsn1TreeView *tree);
+    CProblemsView(const varnel::Document &document, varnel::Selection &selection,
+                  QWidget *parent = nullptr);
 
     ProblemsModel *model() const { return model_; }
     QTableView *table() const { return table_; }
     QLabel *title() const { return title_; }
 
   private:
-    void OnChosen(const QModelIndex &index);
+    void onChosen(const QModelIndex &index);
+    void updateTitle();
 
+    const varnel::Document &document_;
+    varnel::Selection &selection_;
     ProblemsModel *model_;
     QLabel *title_;
     QTableView *table_;
-    QPointer<CAsn1TreeView> tree_;  // not owned
 };

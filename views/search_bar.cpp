@@ -1,14 +1,22 @@
 #include "views/search_bar.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
-ItemSearchBar::ItemSearchBar(QWidget *parent)
+#include "model/document.h"
+#include "model/item_search.h"
+#include "model/selection.h"
+
+ItemSearchBar::ItemSearchBar(const varnel::Document &document, varnel::Selection &selection,
+                             QWidget *parent)
     : QWidget(parent),
+      document_(document),
+      selection_(selection),
       edit_(new QLineEdit(this)),
       mode_(new QComboBox(this)),
       previous_(new QToolButton(this)),
@@ -28,11 +36,11 @@ ItemSearchBar::ItemSearchBar(QWidget *parent)
     close_->setText(QStringLiteral("×"));
     close_->setToolTip(QStringLiteral("关闭查找栏 (Esc)"));
     close_->setAutoRaise(true);
-    auto set_placeholder = [this](int mode) {
+    auto setPlaceholder = [this](int mode) {
         edit_->setPlaceholderText(mode == kHexMode ? QStringLiteral("字节，如 30 82 01 0A")
                                                    : QStringLiteral("类型、OID、数字或字符串"));
     };
-    set_placeholder(kTextMode);
+    setPlaceholder(kTextMode);
 
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
@@ -57,38 +65,82 @@ ItemSearchBar::ItemSearchBar(QWidget *parent)
     stack->addWidget(status_);
 
     edit_->installEventFilter(this);
-    connect(next_, &QToolButton::clicked, this, [this] { Find(true); });
-    connect(previous_, &QToolButton::clicked, this, [this] { Find(false); });
-    connect(close_, &QToolButton::clicked, this, &ItemSearchBar::Close);
-    connect(mode_, &QComboBox::currentIndexChanged, this, [this, set_placeholder](int mode) {
-        set_placeholder(mode);
-        SetStatus(QString());
+    connect(next_, &QToolButton::clicked, this, [this] { find(true); });
+    connect(previous_, &QToolButton::clicked, this, [this] { find(false); });
+    connect(close_, &QToolButton::clicked, this, &ItemSearchBar::closeBar);
+    connect(mode_, &QComboBox::currentIndexChanged, this, [this, setPlaceholder](int mode) {
+        setPlaceholder(mode);
+        setStatus(QString());
     });
-    connect(edit_, &QLineEdit::textEdited, this, [this] { SetStatus(QString()); });
+    connect(edit_, &QLineEdit::textEdited, this, [this] { setStatus(QString()); });
     hide();
 }
 
-void ItemSearchBar::Open() {
+void ItemSearchBar::open() {
     show();
     edit_->setFocus(Qt::ShortcutFocusReason);
     edit_->selectAll();
 }
 
-void ItemSearchBar::Find(bool forward) {
+void ItemSearchBar::find(bool forward) {
     if (edit_->text().trimmed().isEmpty()) {
-        SetStatus(QString());
+        setStatus(QString());
         return;
     }
-    emit findRequested(edit_->text(), mode_->currentIndex(), forward);
+    const QString text = edit_->text();
+    if (mode_->currentIndex() == kHexMode) {
+        switch (findBytes(text, forward)) {
+            case FindBytesResult::found:
+                setStatus(QString());
+                return;
+            case FindBytesResult::notFound:
+                setStatus(tr("未找到该字节序列"));
+                return;
+            case FindBytesResult::badQuery:
+                setStatus(tr("请输入成对的十六进制数字，如 30 82 01 0A"));
+                return;
+        }
+    }
+    setStatus(findText(text, forward) ? QString() : tr("未找到“%1”").arg(text.trimmed()));
 }
 
-void ItemSearchBar::SetStatus(const QString &text) {
+bool ItemSearchBar::findText(const QString &query, bool forward) {
+    const QByteArray utf8 = query.toUtf8();
+    const varnel::ItemSearch search(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    const varnel::DumpStore &store = document_.store();
+    if (search.empty() || store.empty()) return false;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto hit = search.find(store, selection_.item(), forward);
+    QGuiApplication::restoreOverrideCursor();
+    if (hit == varnel::Selection::kNoItem) return false;
+    selection_.set_item(hit);
+    return true;
+}
+
+ItemSearchBar::FindBytesResult ItemSearchBar::findBytes(const QString &hexQuery, bool forward) {
+    const QByteArray typed = hexQuery.toLatin1();
+    const auto needle =
+        varnel::parse_hex_query(std::string_view(typed.constData(), std::size_t(typed.size())));
+    if (!needle) return FindBytesResult::badQuery;
+    if (document_.bytes().empty()) return FindBytesResult::notFound;
+    // From the caret itself until a hit was marked there, then past it.
+    const std::uint64_t caret = selection_.caret();
+    const auto mark = selection_.mark();
+    const bool onHit = mark.length != 0 && mark.offset == caret;
+    const std::uint64_t from = !onHit ? caret : forward ? caret + 1 : caret - 1;
+    const auto at = varnel::find_bytes(document_.bytes(), *needle, from, forward);
+    if (!at) return FindBytesResult::notFound;
+    selection_.go_to_offset(*at, needle->size());
+    return FindBytesResult::found;
+}
+
+void ItemSearchBar::setStatus(const QString &text) {
     status_->setText(text);
     status_->setVisible(!text.isEmpty());
 }
 
-void ItemSearchBar::Close() {
-    SetStatus(QString());
+void ItemSearchBar::closeBar() {
+    setStatus(QString());
     hide();
     emit closed();
 }
@@ -99,10 +151,10 @@ bool ItemSearchBar::eventFilter(QObject *watched, QEvent *event) {
         switch (key->key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                Find(!(key->modifiers() & Qt::ShiftModifier));
+                find(!(key->modifiers() & Qt::ShiftModifier));
                 return true;
             case Qt::Key_Escape:
-                Close();
+                closeBar();
                 return true;
             default:
                 break;

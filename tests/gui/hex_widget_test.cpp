@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QInputDialog>
 #include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
@@ -74,16 +73,6 @@ struct Host {
         return r.center().toPoint();
     }
 };
-
-// Answers the go-to dialog as soon as it is open.
-void answerGoTo(const QString &text) {
-    QTimer::singleShot(0, [text] {
-        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        dialog->setTextValue(text);
-        dialog->accept();
-    });
-}
 
 // Share of the pixels in rect (logical coordinates) that have the colour.
 double shareOf(const QImage &image, const QRectF &rect, QColor colour) {
@@ -447,13 +436,9 @@ void HexWidgetTest::selectionAndClipboard() {
     menu->actions().at(0)->trigger();
     QCOMPARE(clipboard->text(), QStringLiteral("26 2D 34"));
 
-    // Programmatic selection clamps to the data; the search finds later hits.
+    // Programmatic selection clamps to the data.
     host.hex->setSelection(290, 100);
     QCOMPARE(host.hex->selection().length, 10u);
-    std::byte needle[] = {data[17], data[18]};
-    QCOMPARE(host.hex->findNext(needle, 0), std::optional<std::uint64_t>(17));
-    std::optional<std::uint64_t> again = host.hex->findNext(needle, 18);
-    QVERIFY(!again || *again > 17);
 }
 
 void HexWidgetTest::colorsAskedOnlyForPaintedBytes() {
@@ -490,61 +475,52 @@ void HexWidgetTest::colorsAskedOnlyForPaintedBytes() {
 }
 
 void HexWidgetTest::goToOffset_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<qulonglong>("caret");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("decimal") << "300" << 300ull << "";
-    QTest::newRow("hex") << "0x1F4" << 500ull << "";
-    QTest::newRow("last byte") << "4095" << 4095ull << "";
-    QTest::newRow("past the end") << "4096" << 7ull << "超出数据末尾";
-    QTest::newRow("not a number") << "12z" << 7ull << "不是有效的偏移";
+    QTest::addColumn<qulonglong>("offset");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("on screen") << 20ull << true;
+    QTest::newRow("far below") << 3000ull << true;
+    QTest::newRow("last byte") << 4095ull << true;
+    QTest::newRow("past the end") << 4096ull << false;
 }
 
 void HexWidgetTest::goToOffset() {
-    QFETCH(QString, typed);
-    QFETCH(qulonglong, caret);
-    QFETCH(QString, message);
+    QFETCH(qulonglong, offset);
+    QFETCH(bool, moved);
     Host host;
     std::vector<std::byte> data = pattern(4096);
     host.attach(data);
     host.hex->PlaceCaret(7, true, false);
+    host.hex->setSelection(7, 3);
     host.notified.clear();
-    answerGoTo(typed);
+    QCOMPARE(host.hex->goToOffset(offset), moved);
+    QCOMPARE(host.hex->CaretOffset(), moved ? offset : 7ull);
+    QCOMPARE(host.notified.size(), std::size_t(moved ? 1 : 0));
+    if (!moved) return;
+    QCOMPARE(int(host.hex->OffsetVisibility(offset).vertical), 0);
+    QCOMPARE(host.hex->selection().length, 0u);
+
+    // Ctrl+G and the context menu's entry leave the asking to the host.
+    QSignalSpy asked(host.hex, &HexWidget::goToRequested);
     QTest::keyClick(host.hex, Qt::Key_G, Qt::ControlModifier);
-    QCOMPARE(host.hex->CaretOffset(), caret);
-    QCOMPARE(host.notified.size(), std::size_t(caret != 7 ? 1 : 0));
-    if (message.isEmpty())
-        QCOMPARE(int(host.hex->OffsetVisibility(caret).vertical), 0);
-    else
-        QVERIFY2(host.hex->statusText().contains(message), qPrintable(host.hex->statusText()));
+    std::unique_ptr<QMenu> menu(host.hex->createContextMenu(nullptr));
+    menu->actions().last()->trigger();
+    QCOMPARE(asked.count(), 2);
+    QCOMPARE(host.hex->CaretOffset(), offset);
 }
 
 void HexWidgetTest::statusAndEditing() {
     Host host;
     std::vector<std::byte> data(40, std::byte{0});
-    host.attach(data);
+    host.attach(data, nullptr, true);  // the editable flag is accepted and ignored
     host.hex->PlaceCaret(32, true, false);
     host.hex->setSelection(4, 4);
     QCOMPARE(host.hex->statusText(), QStringLiteral("偏移: 0x20 (32)  选中: 4  大小: 40  RO"));
 
     // Read-only: typing changes nothing.
     QTest::keyClicks(host.hex, "ab");
-    QCOMPARE(data[32], std::byte{0});
-
-    // Editable: two digits fill a byte and move on; the character pane takes
-    // printable characters.
-    host.attach(data, nullptr, true);
-    QVERIFY(host.hex->statusText().endsWith(QStringLiteral("RW")));
-    host.hex->PlaceCaret(32, true, false);
-    QTest::keyClicks(host.hex, "aB7");
-    QCOMPARE(data[32], std::byte{0xAB});
-    QCOMPARE(data[33], std::byte{0x70});
-    QCOMPARE(host.hex->CaretOffset(), 33u);
     QTest::mouseClick(host.hex->viewport(), Qt::LeftButton, {}, host.cellCentre(36, Pane::Text));
     QTest::keyClicks(host.hex, "Hi");
-    QCOMPARE(data[36], std::byte{'H'});
-    QCOMPARE(data[37], std::byte{'i'});
-    QCOMPARE(host.hex->CaretOffset(), 38u);
+    QCOMPARE(data, std::vector<std::byte>(40, std::byte{0}));
 }
 
 // Data larger than 4 GiB, reserved but never written: rows far beyond what a

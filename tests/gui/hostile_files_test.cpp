@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 #include "gui_support.h"
 #include "views/hex_view.h"
+#include "views/hex_widget.h"
 #include "views/tree_view.h"
 
 using gui_test::Hex;
@@ -47,6 +48,11 @@ const char kLongOid[] =
     "06252AAFD7C17FAFD7C17FAFD7C17FAFD7C17FAFD7C17FAFD7C17FAFD7C17FAFD7C17FAFD7C17F";
 
 enum Shown { refused, shown, either };
+
+// The number of bytes the window's hex pane shows.
+std::uint64_t HexData(CChildFrame *child) {
+    return static_cast<hex::HexWidget *>(child->hexView()->control()->Widget())->dataSize();
+}
 
 }  // namespace
 
@@ -104,20 +110,20 @@ class HostileFilesTest : public QObject {
             config.write("OID = " + kLongArcs + "\nDescription = " + kLongName + "\n");
         }
         const QString path = sandbox_->File(QStringLiteral("hostile"), file);
-        const int windows_before = frame_->children_frames().size();
+        const int windows_before = frame_->childFrames().size();
 
-        CChildFrame *child = frame_->open_path(path);
+        CChildFrame *child = frame_->openPath(path);
         QVERIFY(child);
-        QCOMPARE(frame_->children_frames().size(), windows_before + 1);
-        const CChildFrame::LoadOutcome &outcome = child->outcome();
-        QVERIFY(!outcome.message.isEmpty());
-        QCOMPARE(frame_->document_status()->text(), outcome.message);
-        if (expect != either) QCOMPARE(outcome.shown, expect == shown);
+        QCOMPARE(frame_->childFrames().size(), windows_before + 1);
+        const varnel::LoadOutcome &outcome = child->outcome();
+        QVERIFY(!child->statusText().isEmpty());
+        QCOMPARE(frame_->documentStatus()->text(), child->statusText());
+        if (expect != either) QCOMPARE(outcome.shown(), expect == shown);
         if (errors >= 0) QCOMPARE(outcome.errors, long(errors));
 
-        const varnel::DumpStore &store = child->tree_view()->store();
+        const varnel::DumpStore &store = child->document().store();
         if (items >= 0) QCOMPARE(qint64(store.size()), items);
-        if (!outcome.shown) QVERIFY(child->hex_view()->bytes().empty());
+        if (!outcome.shown()) QVERIFY(HexData(child) == 0);
         if (!in_lines.isEmpty()) {
             std::string text;
             for (varnel::DumpStore::NodeId id = 0; id < store.size(); ++id) {
@@ -137,11 +143,10 @@ class HostileFilesTest : public QObject {
             QFile file(path);
             QVERIFY(file.resize(100 * 1024 * 1024));
         }
-        CChildFrame *child = frame_->open_path(path);
+        CChildFrame *child = frame_->openPath(path);
         QVERIFY(child);
-        QVERIFY(!child->outcome().message.isEmpty());
-        if (child->outcome().shown)
-            QCOMPARE(child->hex_view()->bytes().size(), std::size_t{100 * 1024 * 1024});
+        QVERIFY(!child->statusText().isEmpty());
+        if (child->outcome().shown()) QCOMPARE(HexData(child), std::uint64_t{100 * 1024 * 1024});
         QCOMPARE(sandbox_->Leftovers(), QStringList());
     }
 

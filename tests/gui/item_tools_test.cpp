@@ -20,10 +20,11 @@
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "gui_support.h"
-#include "views/hex_text.h"
+#include "model/hex_text.h"
 #include "views/hex_view.h"
 #include "views/hex_widget.h"
 #include "views/info_view.h"
+#include "views/item_actions.h"
 #include "views/search_bar.h"
 #include "views/tree_view.h"
 
@@ -87,16 +88,16 @@ class ItemToolsTest : public QObject {
             {kFirstCommonNameValue, "UTF8String", "sample.varnel.test", 2, 18},
         };
         for (const Row &row : rows) {
-            const QModelIndex index = tree_->model()->IndexOf(NodeAt(row.offset));
+            const QModelIndex index = tree_->model()->indexOf(NodeAt(row.offset));
             QVERIFY(index.isValid());
             QCOMPARE(index.data().toString(), QString::fromLatin1(row.label));  // label unchanged
-            QCOMPARE(DumpTreeDelegate::ColumnText(index, kValueColumn),
+            QCOMPARE(DumpTreeDelegate::columnText(index, kValueColumn),
                      QString::fromUtf8(row.value));
-            QCOMPARE(DumpTreeDelegate::ColumnText(index, kOffsetColumn),
+            QCOMPARE(DumpTreeDelegate::columnText(index, kOffsetColumn),
                      QString::number(row.offset));
-            QCOMPARE(DumpTreeDelegate::ColumnText(index, kHeaderLengthColumn),
+            QCOMPARE(DumpTreeDelegate::columnText(index, kHeaderLengthColumn),
                      QString::number(row.header));
-            QCOMPARE(DumpTreeDelegate::ColumnText(index, kContentLengthColumn),
+            QCOMPARE(DumpTreeDelegate::columnText(index, kContentLengthColumn),
                      QString::number(row.content));
         }
     }
@@ -105,30 +106,30 @@ class ItemToolsTest : public QObject {
         QHeaderView *header = tree_->header();
         QCOMPARE(header->model()->headerData(kLabelColumn, Qt::Horizontal).toString(),
                  QStringLiteral("结构"));
-        QVERIFY(tree_->IsColumnShown(kValueColumn));
-        QVERIFY(!tree_->IsColumnShown(kOffsetColumn));
-        tree_->SetColumnShown(kOffsetColumn, true);
-        tree_->SetColumnShown(kValueColumn, false);
-        tree_->SetColumnShown(kLabelColumn, false);  // the label always shows
-        QVERIFY(tree_->IsColumnShown(kLabelColumn));
+        QVERIFY(tree_->isColumnShown(kValueColumn));
+        QVERIFY(!tree_->isColumnShown(kOffsetColumn));
+        tree_->setColumnShown(kOffsetColumn, true);
+        tree_->setColumnShown(kValueColumn, false);
+        tree_->setColumnShown(kLabelColumn, false);  // the label always shows
+        QVERIFY(tree_->isColumnShown(kLabelColumn));
         // The rows grow with the columns: the last one can be scrolled to.
-        tree_->SetColumnShown(kContentLengthColumn, true);
+        tree_->setColumnShown(kContentLengthColumn, true);
         header->resizeSection(kContentLengthColumn, 2000);
         QTRY_VERIFY(tree_->tree()->horizontalScrollBar()->maximum() +
                         tree_->tree()->viewport()->width() >=
                     header->length());
 
         // A new window shows what was chosen.
-        CChildFrame *other = frame_->open_path(sandbox_->File(QStringLiteral("again.der"), der_));
-        CAsn1TreeView *again = other->tree_view();
-        QVERIFY(again->IsColumnShown(kOffsetColumn));
-        QVERIFY(!again->IsColumnShown(kValueColumn));
-        QVERIFY(!again->IsColumnShown(kHeaderLengthColumn));
-        QVERIFY(again->IsColumnShown(kContentLengthColumn));
+        CChildFrame *other = frame_->openPath(sandbox_->File(QStringLiteral("again.der"), der_));
+        CAsn1TreeView *again = other->treeView();
+        QVERIFY(again->isColumnShown(kOffsetColumn));
+        QVERIFY(!again->isColumnShown(kValueColumn));
+        QVERIFY(!again->isColumnShown(kHeaderLengthColumn));
+        QVERIFY(again->isColumnShown(kContentLengthColumn));
     }
 
     void text_search_selects_and_shows_matches() {
-        tree_->SelectAndShow(NodeAt(kRoot));
+        tree_->ShowItem(NodeAt(kRoot));
         struct Step {
             const char *query;
             bool forward;
@@ -143,71 +144,73 @@ class ItemToolsTest : public QObject {
             {"nothing like this", true, -1},
         };
         for (const Step &step : steps) {
-            const NodeId before = tree_->current_node();
-            const bool found = tree_->FindText(QString::fromUtf8(step.query), step.forward);
+            const NodeId before = tree_->currentNode();
+            const bool found =
+                tree_->searchBar()->findText(QString::fromUtf8(step.query), step.forward);
             QCOMPARE(found, step.offset >= 0);
             if (!found) {
-                QCOMPARE(tree_->current_node(), before);
+                QCOMPARE(tree_->currentNode(), before);
                 continue;
             }
-            const NodeId node = tree_->current_node();
-            QCOMPARE(tree_->store().record(node).offset, step.offset);
+            const NodeId node = tree_->currentNode();
+            QCOMPARE(tree_->document().store().record(node).offset, step.offset);
             // Shown as a click shows it.
             QCOMPARE(hex_->control()->CaretOffset(), std::uint64_t(step.offset));
-            QCOMPARE(hex_->SelectedItem(), &tree_->store().record(node));
-            QVERIFY(info_->DetailText().contains(
+            QVERIFY(hex_->selectedItem() == tree_->document().store().record(node));
+            QVERIFY(info_->detailText().contains(
                 QStringLiteral("起始位置  :  %1\r\n").arg(step.offset)));
         }
     }
 
     void search_bar_by_keys() {
-        QVERIFY(!tree_->search_bar()->isVisible());
+        QVERIFY(!tree_->searchBar()->isVisible());
         tree_->tree()->setFocus();
         QTest::keyClick(tree_->tree(), Qt::Key_F, Qt::ControlModifier);
-        ItemSearchBar *bar = tree_->search_bar();
+        ItemSearchBar *bar = tree_->searchBar();
         QVERIFY(bar->isVisible());
         QTRY_VERIFY(bar->edit()->hasFocus());
         QTest::keyClicks(bar->edit(), QStringLiteral("utf8string"));
         QTest::keyClick(bar->edit(), Qt::Key_Return);
-        QCOMPARE(tree_->store().record(tree_->current_node()).offset, 74);
+        QCOMPARE(tree_->document().store().record(tree_->currentNode()).offset, 74);
         QTest::keyClick(bar->edit(), Qt::Key_Return);
-        QCOMPARE(tree_->store().record(tree_->current_node()).offset, kFirstCommonNameValue);
+        QCOMPARE(tree_->document().store().record(tree_->currentNode()).offset,
+                 kFirstCommonNameValue);
         QTest::keyClick(bar->edit(), Qt::Key_Return, Qt::ShiftModifier);
-        QCOMPARE(tree_->store().record(tree_->current_node()).offset, 74);
+        QCOMPARE(tree_->document().store().record(tree_->currentNode()).offset, 74);
         bar->edit()->setText(QStringLiteral("no such text"));
         QTest::keyClick(bar->edit(), Qt::Key_Return);
         QVERIFY(bar->status()->text().contains(QStringLiteral("未找到")));
-        QCOMPARE(tree_->store().record(tree_->current_node()).offset, 74);
+        QCOMPARE(tree_->document().store().record(tree_->currentNode()).offset, 74);
         QTest::keyClick(bar->edit(), Qt::Key_Escape);
         QVERIFY(!bar->isVisible());
     }
 
     void hex_search_moves_the_caret_and_selects_the_hit() {
         auto *hex = static_cast<hex::HexWidget *>(hex_->control()->Widget());
-        ItemSearchBar *bar = tree_->search_bar();
-        bar->Open();
+        ItemSearchBar *bar = tree_->searchBar();
+        bar->open();
         bar->mode()->setCurrentIndex(ItemSearchBar::kHexMode);
         bar->edit()->setText(QStringLiteral("06 03 55 04 03"));  // commonName's OID
         const int hits[] = {kFirstCommonName, kSecondCommonName, kFirstCommonName};
         for (int hit : hits) {
-            bar->Find(true);
+            bar->find(true);
             QCOMPARE(hex->CaretOffset(), std::uint64_t(hit));
             QCOMPARE(hex->selection().offset, std::uint64_t(hit));
             QCOMPARE(hex->selection().length, 5u);
             // The item there is selected, as after a caret move.
-            QCOMPARE(tree_->store().record(tree_->current_node()).offset, hit);
+            QCOMPARE(tree_->document().store().record(tree_->currentNode()).offset, hit);
         }
-        bar->Find(false);
+        bar->find(false);
         QCOMPARE(hex->CaretOffset(), std::uint64_t(kSecondCommonName));
         // The first byte counts when no hit was selected yet.
         hex->goToOffset(0);
-        QCOMPARE(tree_->FindBytes(QStringLiteral("3082"), true),
-                 CAsn1TreeView::FindBytesResult::found);
+        QCOMPARE(tree_->searchBar()->findBytes(QStringLiteral("3082"), true),
+                 ItemSearchBar::FindBytesResult::found);
         QCOMPARE(hex->CaretOffset(), 0u);
-        QCOMPARE(tree_->FindBytes(QStringLiteral("308"), true),
-                 CAsn1TreeView::FindBytesResult::bad_query);
-        QCOMPARE(tree_->FindBytes(QStringLiteral("DE AD BE EF"), true),
-                 CAsn1TreeView::FindBytesResult::not_found);
+        QCOMPARE(tree_->searchBar()->findBytes(QStringLiteral("308"), true),
+                 ItemSearchBar::FindBytesResult::badQuery);
+        QCOMPARE(tree_->searchBar()->findBytes(QStringLiteral("DE AD BE EF"), true),
+                 ItemSearchBar::FindBytesResult::notFound);
         QCOMPARE(hex->CaretOffset(), 0u);
     }
 
@@ -227,7 +230,7 @@ class ItemToolsTest : public QObject {
         for (const Case &c : cases) {
             const std::uint64_t caret = hex_->control()->CaretOffset();
             QString error;
-            const bool moved = child_->GoToOffset(QString::fromLatin1(c.text), &error);
+            const bool moved = child_->goToOffset(QString::fromLatin1(c.text), &error);
             QCOMPARE(moved, c.item >= 0);
             if (!moved) {
                 QVERIFY(!error.isEmpty());
@@ -235,7 +238,7 @@ class ItemToolsTest : public QObject {
                 continue;
             }
             QCOMPARE(hex_->control()->CaretOffset(), hex::parseOffset(c.text).value());
-            QCOMPARE(tree_->store().record(tree_->current_node()).offset, c.item);
+            QCOMPARE(tree_->document().store().record(tree_->currentNode()).offset, c.item);
         }
     }
 
@@ -272,38 +275,38 @@ class ItemToolsTest : public QObject {
         QFETCH(QString, input);
         Open(gui_test::ReadSource(input), input.section(QLatin1Char('/'), -1));
         QClipboard *clipboard = QApplication::clipboard();
-        using Format = CAsn1TreeView::CopyFormat;
+        using Format = ItemActions::CopyFormat;
         const int items[][2] = {{kRoot, 930}, {kSerial, 22}, {kVersion, 5}, {kCountryOid, 5}};
         for (const auto &[offset, size] : items) {
             const NodeId node = NodeAt(offset);
             const QByteArray bytes = der_.mid(offset, size);
-            QVERIFY(tree_->CopyItem(node, Format::hex));
+            QVERIFY(tree_->itemActions()->copyItem(node, Format::hex));
             QCOMPARE(clipboard->text().replace(QLatin1Char('\n'), QLatin1Char(' ')),
                      SpacedHex(bytes));
-            QVERIFY(tree_->CopyItem(node, Format::base64));
+            QVERIFY(tree_->itemActions()->copyItem(node, Format::base64));
             QCOMPARE(clipboard->text().toLatin1(), bytes.toBase64());
-            QVERIFY(tree_->CopyItem(node, Format::pem));
+            QVERIFY(tree_->itemActions()->copyItem(node, Format::pem));
             const QString label =
                 offset == kRoot ? QStringLiteral("CERTIFICATE") : QStringLiteral("ASN1 DATA");
             QCOMPARE(PemBody(clipboard->text(), label), bytes);
 
             const QString der_path = sandbox_->MissingFile(QStringLiteral("item.der"));
-            QVERIFY(tree_->SaveItem(node, der_path, false));
+            QVERIFY(tree_->itemActions()->saveItem(node, der_path, false));
             QFile der_file(der_path);
             QVERIFY(der_file.open(QIODevice::ReadOnly));
             QCOMPARE(der_file.readAll(), bytes);
             const QString pem_path = sandbox_->MissingFile(QStringLiteral("item.pem"));
-            QVERIFY(tree_->SaveItem(node, pem_path, true));
+            QVERIFY(tree_->itemActions()->saveItem(node, pem_path, true));
             QFile pem_file(pem_path);
             QVERIFY(pem_file.open(QIODevice::ReadOnly));
             QCOMPARE(PemBody(QString::fromLatin1(pem_file.readAll()), label), bytes);
         }
         // The saved PEM of the whole certificate is the input's PEM body.
-        QVERIFY(tree_->CopyItem(NodeAt(kRoot), Format::pem));
+        QVERIFY(tree_->itemActions()->copyItem(NodeAt(kRoot), Format::pem));
         if (input.endsWith(QLatin1String(".pem")))
             QCOMPARE(clipboard->text().toLatin1(), gui_test::SamplePem().replace("\r\n", "\n"));
 
-        QVERIFY(tree_->CopyItem(NodeAt(kVersion), Format::dump_text));
+        QVERIFY(tree_->itemActions()->copyItem(NodeAt(kVersion), Format::dumpText));
         QCOMPARE(clipboard->text(),
                  QStringLiteral("^2 8 2 3 : [CONTEXT 0]\n^3 10 2 1 : INTEGER\n2\n"));
     }
@@ -311,36 +314,36 @@ class ItemToolsTest : public QObject {
     void copy_refusals_are_reported() {
         QSignalSpy messages(tree_, &CAsn1TreeView::statusMessage);
         // No such directory.
-        QVERIFY(!tree_->SaveItem(NodeAt(kSerial), sandbox_->MissingFile(QStringLiteral("no/x.der")),
-                                 false));
+        QVERIFY(!tree_->itemActions()->saveItem(
+            NodeAt(kSerial), sandbox_->MissingFile(QStringLiteral("no/x.der")), false));
         QCOMPARE(messages.size(), 1);
         // A file cut short: the outer items reach past its end.
         Open(der_.left(600), QStringLiteral("cut.der"));
         QSignalSpy cut_messages(tree_, &CAsn1TreeView::statusMessage);
         QApplication::clipboard()->setText(QStringLiteral("before"));
-        QVERIFY(!tree_->CopyItem(NodeAt(kRoot), CAsn1TreeView::CopyFormat::base64));
-        QVERIFY(
-            !tree_->SaveItem(NodeAt(kRoot), sandbox_->MissingFile(QStringLiteral("r.der")), false));
+        QVERIFY(!tree_->itemActions()->copyItem(NodeAt(kRoot), ItemActions::CopyFormat::base64));
+        QVERIFY(!tree_->itemActions()->saveItem(
+            NodeAt(kRoot), sandbox_->MissingFile(QStringLiteral("r.der")), false));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
         QCOMPARE(cut_messages.size(), 2);
         QVERIFY(!QFile::exists(sandbox_->MissingFile(QStringLiteral("r.der"))));
         // The menu offers only what can be done.
-        std::unique_ptr<QMenu> menu(tree_->CreateContextMenu(NodeAt(kRoot), nullptr));
+        std::unique_ptr<QMenu> menu(tree_->createContextMenu(NodeAt(kRoot), nullptr));
         QStringList enabled;
         for (QAction *action : menu->actions()) {
             if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
         }
         QCOMPARE(enabled, (QStringList{"复制转储文本", "展开子树", "折叠子树", "全部展开",
                                        "全部折叠", "查找..."}));
-        QVERIFY(tree_->CopyItem(NodeAt(kSerial), CAsn1TreeView::CopyFormat::hex));
+        QVERIFY(tree_->itemActions()->copyItem(NodeAt(kSerial), ItemActions::CopyFormat::hex));
     }
 
     void context_menu_acts_on_its_row() {
         // By keyboard: the current row; by mouse: the row under the pointer.
-        tree_->SelectAndShow(NodeAt(kSerial));
+        tree_->ShowItem(NodeAt(kSerial));
         QWidget *viewport = tree_->tree()->viewport();
         const QRect country =
-            tree_->tree()->visualRect(tree_->model()->IndexOf(NodeAt(kCountryOid)));
+            tree_->tree()->visualRect(tree_->model()->indexOf(NodeAt(kCountryOid)));
         struct Way {
             QContextMenuEvent::Reason reason;
             QPoint pos;
@@ -363,36 +366,36 @@ class ItemToolsTest : public QObject {
 
     void expand_and_collapse() {
         const auto rows = [this] { return tree_->model()->rowCount(); };
-        const std::size_t items = tree_->store().size();
+        const std::size_t items = tree_->document().store().size();
         QCOMPARE(std::size_t(rows()), items);  // the first item opens expanded
-        tree_->SelectAndShow(NodeAt(kSerial));
+        tree_->ShowItem(NodeAt(kSerial));
 
         // '/' collapses the current item's subtree; the selection in it moves
         // up to the collapsed item.
         tree_->tree()->setFocus();
-        tree_->SelectAndShow(NodeAt(kTbs));
+        tree_->ShowItem(NodeAt(kTbs));
         QTest::keyClick(tree_->tree(), Qt::Key_Slash);
         QCOMPARE(rows(), 6);  // root, tbs, algorithm (OID, NULL), signature
         // Expanding it again shows only its children: the levels below were
         // collapsed too.
         QTest::keyClick(tree_->tree(), Qt::Key_Right);
-        QCOMPARE(std::size_t(rows()), 6 + tree_->store().child_count(NodeAt(kTbs)));
+        QCOMPARE(std::size_t(rows()), 6 + tree_->document().store().child_count(NodeAt(kTbs)));
 
-        tree_->SelectAndShow(NodeAt(kCountryOid));
+        tree_->ShowItem(NodeAt(kCountryOid));
         QTest::keyClick(tree_->tree(), Qt::Key_Slash, Qt::ControlModifier);  // all
         QCOMPARE(rows(), 1);
-        QCOMPARE(tree_->current_node(), NodeAt(kRoot));
+        QCOMPARE(tree_->currentNode(), NodeAt(kRoot));
         QCOMPARE(hex_->control()->CaretOffset(), 0u);
-        QVERIFY(info_->DetailText().contains(QStringLiteral("数据长度  :  926 字节")));
+        QVERIFY(info_->detailText().contains(QStringLiteral("数据长度  :  926 字节")));
 
         QTest::keyClick(tree_->tree(), Qt::Key_Asterisk,
                         Qt::ControlModifier | Qt::ShiftModifier);  // all
         QCOMPARE(std::size_t(rows()), items);
-        QCOMPARE(tree_->current_node(), NodeAt(kRoot));
-        QCOMPARE(tree_->tree()->currentIndex(), tree_->model()->IndexOf(NodeAt(kRoot)));
+        QCOMPARE(tree_->currentNode(), NodeAt(kRoot));
+        QCOMPARE(tree_->tree()->currentIndex(), tree_->model()->indexOf(NodeAt(kRoot)));
 
         // The context menu's entries do the same.
-        std::unique_ptr<QMenu> menu(tree_->CreateContextMenu(NodeAt(kTbs), nullptr));
+        std::unique_ptr<QMenu> menu(tree_->createContextMenu(NodeAt(kTbs), nullptr));
         const auto trigger = [&](const QString &text) {
             for (QAction *action : menu->actions())
                 if (action->text() == text) return action->trigger();
@@ -410,14 +413,14 @@ class ItemToolsTest : public QObject {
 
   private:
     void Open(const QByteArray &bytes, const QString &name) {
-        child_ = frame_->open_path(sandbox_->File(name, bytes));
-        tree_ = child_->tree_view();
-        hex_ = child_->hex_view();
-        info_ = child_->info_view();
+        child_ = frame_->openPath(sandbox_->File(name, bytes));
+        tree_ = child_->treeView();
+        hex_ = child_->hexView();
+        info_ = child_->infoView();
         QApplication::processEvents();
     }
     NodeId NodeAt(int offset) const {
-        const auto &store = tree_->store();
+        const auto &store = tree_->document().store();
         for (NodeId id = 0; id < store.size(); ++id) {
             if (store.record(id).offset == offset) return id;  // outermost at that offset
         }

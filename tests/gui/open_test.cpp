@@ -11,6 +11,7 @@
 #include "app/main_frame.h"
 #include "gui_support.h"
 #include "views/hex_view.h"
+#include "views/hex_widget.h"
 #include "views/tree_view.h"
 
 using gui_test::Hex;
@@ -28,12 +29,20 @@ QByteArray PemBody(const QByteArray &pem) {
 
 QStringList ChildLabels(const CAsn1TreeView *tree, CAsn1TreeView::NodeId node) {
     QStringList labels;
-    const auto &store = tree->store();
+    const auto &store = tree->document().store();
     for (std::size_t i = 0; i < store.child_count(node); ++i)
         labels << tree->model()
-                      ->data(tree->model()->IndexOf(store.child(node, i)), Qt::DisplayRole)
+                      ->data(tree->model()->indexOf(store.child(node, i)), Qt::DisplayRole)
                       .toString();
     return labels;
+}
+
+// The bytes the hex pane shows: the document's, as many as the control has.
+QByteArray Shown(CChildFrame *child) {
+    const auto *control = static_cast<hex::HexWidget *>(child->hexView()->control()->Widget());
+    const std::string_view bytes = child->document().bytes();
+    return QByteArray(bytes.data(),
+                      qsizetype(std::min<std::uint64_t>(bytes.size(), control->dataSize())));
 }
 
 }  // namespace
@@ -79,27 +88,27 @@ class OpenTest : public QObject {
         QFETCH(QStringList, children);
         const QString path = sandbox_->File(QStringLiteral("input"), file);
 
-        CChildFrame *child = frame_->open_path(path);
+        CChildFrame *child = frame_->openPath(path);
         QVERIFY(child);
-        QVERIFY(child->outcome().shown);
-        QCOMPARE(frame_->mdi_area()->activeSubWindow()->windowTitle(), path);
-        QVERIFY(frame_->mdi_area()->activeSubWindow()->isMaximized());
+        QVERIFY(child->outcome().shown());
+        QCOMPARE(frame_->mdiArea()->activeSubWindow()->windowTitle(), path);
+        QVERIFY(frame_->mdiArea()->activeSubWindow()->isMaximized());
 
-        const CAsn1HexView *hex = child->hex_view();
-        QCOMPARE(QByteArray::fromStdString(hex->bytes()), shown);
+        const CAsn1HexView *hex = child->hexView();
+        QCOMPARE(Shown(child), shown);
         QCOMPARE(hex->control()->CaretOffset(), 0u);
 
-        const CAsn1TreeView *tree = child->tree_view();
-        QCOMPARE(tree->store().top_level_count(), 1u);
-        const auto root = tree->first_top_level();
-        QCOMPARE(tree->model()->data(tree->model()->IndexOf(root), Qt::DisplayRole).toString(),
+        const CAsn1TreeView *tree = child->treeView();
+        QCOMPARE(tree->document().store().top_level_count(), 1u);
+        const auto root = tree->document().first_top_level();
+        QCOMPARE(tree->model()->data(tree->model()->indexOf(root), Qt::DisplayRole).toString(),
                  QStringLiteral("SEQUENCE"));
         QCOMPARE(ChildLabels(tree, root), children);
         // The first item's subtree is expanded down to its leaves.
-        const auto first_child = tree->store().child(root, 0);
-        QVERIFY(tree->model()->IsExpanded(root));
-        QCOMPARE(tree->model()->IsExpanded(first_child), tree->model()->HasChildren(first_child));
-        QCOMPARE(std::size_t(tree->model()->rowCount()), tree->store().size());
+        const auto first_child = tree->document().store().child(root, 0);
+        QVERIFY(tree->model()->isExpanded(root));
+        QCOMPARE(tree->model()->isExpanded(first_child), tree->model()->hasChildren(first_child));
+        QCOMPARE(std::size_t(tree->model()->rowCount()), tree->document().store().size());
 
         QCOMPARE(sandbox_->Leftovers(), QStringList());
     }
@@ -123,8 +132,8 @@ class OpenTest : public QObject {
             file.write(config);
         }
         CChildFrame *child =
-            frame_->open_path(sandbox_->File(QStringLiteral("c.der"), gui_test::SampleDer()));
-        const auto &store = child->tree_view()->store();
+            frame_->openPath(sandbox_->File(QStringLiteral("c.der"), gui_test::SampleDer()));
+        const auto &store = child->document().store();
         QString lines;
         for (CAsn1TreeView::NodeId id = 0; id < store.size(); ++id) {
             if (store.record(id).offset == 37) {  // the signature algorithm's identifier
@@ -151,16 +160,16 @@ class OpenTest : public QObject {
         QFETCH(QByteArray, file);
         const QString path = exists ? sandbox_->File(QStringLiteral("f"), file)
                                     : sandbox_->MissingFile(QStringLiteral("gone.der"));
-        CChildFrame *child = frame_->open_path(path);
+        CChildFrame *child = frame_->openPath(path);
         QVERIFY(child);
-        QVERIFY(!child->outcome().shown);
-        QCOMPARE(child->tree_view()->store().size(), 0u);
-        QCOMPARE(child->tree_view()->model()->rowCount(), 0);
-        QVERIFY(child->hex_view()->bytes().empty());
-        QCOMPARE(frame_->mdi_area()->activeSubWindow()->windowTitle(), path);
-        QCOMPARE(frame_->recent_files().value(0), path);
-        QVERIFY(!frame_->document_status()->text().isEmpty());
-        QCOMPARE(frame_->document_status()->text(), child->outcome().message);
+        QVERIFY(!child->outcome().shown());
+        QCOMPARE(child->document().store().size(), 0u);
+        QCOMPARE(child->treeView()->model()->rowCount(), 0);
+        QVERIFY(Shown(child).isEmpty());
+        QCOMPARE(frame_->mdiArea()->activeSubWindow()->windowTitle(), path);
+        QCOMPARE(frame_->recentFiles().value(0), path);
+        QVERIFY(!frame_->documentStatus()->text().isEmpty());
+        QCOMPARE(frame_->documentStatus()->text(), child->statusText());
         QCOMPARE(sandbox_->Leftovers(), QStringList());
     }
 
@@ -174,24 +183,24 @@ class OpenTest : public QObject {
     }
     void faulty_encodings_are_shown_and_marked() {
         QFETCH(QByteArray, file);
-        CChildFrame *child = frame_->open_path(sandbox_->File(QStringLiteral("bad"), file));
-        QVERIFY(child->outcome().shown);
+        CChildFrame *child = frame_->openPath(sandbox_->File(QStringLiteral("bad"), file));
+        QVERIFY(child->outcome().shown());
         QVERIFY(child->outcome().errors > 0);
         QVERIFY(
-            frame_->document_status()->text().contains(QString::number(child->outcome().errors)));
+            frame_->documentStatus()->text().contains(QString::number(child->outcome().errors)));
 
-        const CAsn1TreeView *tree = child->tree_view();
-        const auto &store = tree->store();
+        const CAsn1TreeView *tree = child->treeView();
+        const auto &store = tree->document().store();
         QVERIFY(store.size() > 0);
         std::size_t marked = 0;
         for (CAsn1TreeView::NodeId id = 0; id < store.size(); ++id) {
-            const QModelIndex index = tree->model()->IndexOf(id);
+            const QModelIndex index = tree->model()->indexOf(id);
             const bool has_icon = !tree->model()->data(index, Qt::DecorationRole).isNull();
             QCOMPARE(has_icon, store.has_error(id) || store.has_warning(id));
             marked += store.has_error(id) ? 1 : 0;
         }
         QVERIFY(marked > 0);
-        QCOMPARE(QByteArray::fromStdString(child->hex_view()->bytes()), file);
+        QCOMPARE(Shown(child), file);
         QCOMPARE(sandbox_->Leftovers(), QStringList());
     }
 

@@ -2,19 +2,24 @@
 // caret moves, the detail text, the colours and the splitter proportions.
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "gui_support.h"
+#include "model/dump_text.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
-#include "views/model/dump_text.h"
+#include "views/problems_view.h"
+#include "views/search_bar.h"
 #include "views/tree_view.h"
 
 using gui_test::Sandbox;
@@ -49,10 +54,11 @@ class PanesTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
         QByteArray file = gui_test::SampleDer();
         file += gui_test::Hex("0500");  // trailing data after the first item
-        child_ = frame_->open_path(sandbox_->File(QStringLiteral("cert.der"), file));
-        tree_ = child_->tree_view();
-        hex_ = child_->hex_view();
-        info_ = child_->info_view();
+        path_ = sandbox_->File(QStringLiteral("cert.der"), file);
+        child_ = frame_->openPath(path_);
+        tree_ = child_->treeView();
+        hex_ = child_->hexView();
+        info_ = child_->infoView();
         QApplication::processEvents();
     }
     void cleanup() {
@@ -63,23 +69,23 @@ class PanesTest : public QObject {
     void click_fills_detail_and_moves_caret() {
         const NodeId null_node = NodeAt(kNullOffset);
         Click(null_node);
-        QCOMPARE(tree_->current_node(), null_node);
-        QCOMPARE(info_->DetailText(), FixedLines(QStringLiteral("NULL"), kNullOffset, 2, 0));
+        QCOMPARE(tree_->currentNode(), null_node);
+        QCOMPARE(info_->detailText(), FixedLines(QStringLiteral("NULL"), kNullOffset, 2, 0));
         QCOMPARE(info_->edit()->toPlainText(),
                  QStringLiteral(
                      "类型      :  NULL\n起始位置  :  48\n头长度    :  2\n数据长度  :  0 字节\n"));
         QCOMPARE(hex_->control()->CaretOffset(), std::uint64_t(kNullOffset));
-        QCOMPARE(hex_->SelectedItem(), &tree_->store().record(null_node));
+        QVERIFY(hex_->selectedItem() == tree_->document().store().record(null_node));
 
         // An item with continuation lines: the heading, then each line after a blank.
         const NodeId serial = NodeAt(kSerialOffset);
         Click(serial);
         QString expected = FixedLines(QStringLiteral("INTEGER"), kSerialOffset, 2, 20) +
                            QStringLiteral("数据      :\r\n");
-        const auto lines = tree_->store().lines(serial);
+        const auto lines = tree_->document().store().lines(serial);
         QVERIFY(!lines.empty());
         for (auto line : lines) expected += QLatin1Char(' ') + varnel::dump_text_to_qstring(line);
-        QCOMPARE(info_->DetailText(), expected);
+        QCOMPARE(info_->detailText(), expected);
         QCOMPARE(hex_->control()->CaretOffset(), std::uint64_t(kSerialOffset));
     }
 
@@ -125,32 +131,32 @@ class PanesTest : public QObject {
         QFETCH(int, caret);
         QFETCH(int, item);
         hex_->control()->PlaceCaret(std::uint64_t(caret), true, true);
-        const NodeId node = tree_->current_node();
+        const NodeId node = tree_->currentNode();
         QVERIFY(node != CAsn1TreeView::kNoNode);
-        QCOMPARE(tree_->store().record(node).offset, item);
-        QCOMPARE(hex_->SelectedItem(), &tree_->store().record(node));
-        QVERIFY(info_->DetailText().contains(QStringLiteral("起始位置  :  %1\r\n").arg(item)));
+        QCOMPARE(tree_->document().store().record(node).offset, item);
+        QVERIFY(hex_->selectedItem() == tree_->document().store().record(node));
+        QVERIFY(info_->detailText().contains(QStringLiteral("起始位置  :  %1\r\n").arg(item)));
     }
 
     void caret_after_first_item_changes_nothing() {
         Click(NodeAt(kSerialOffset));
-        const QString text = info_->DetailText();
+        const QString text = info_->detailText();
         hex_->control()->PlaceCaret(930, true, true);  // the trailing NULL
         QCOMPARE(hex_->control()->CaretOffset(), 930u);
-        QCOMPARE(tree_->current_node(), NodeAt(kSerialOffset));
-        QCOMPARE(hex_->SelectedItem(), &tree_->store().record(NodeAt(kSerialOffset)));
-        QCOMPARE(info_->DetailText(), text);
+        QCOMPARE(tree_->currentNode(), NodeAt(kSerialOffset));
+        QVERIFY(hex_->selectedItem() == tree_->document().store().record(NodeAt(kSerialOffset)));
+        QCOMPARE(info_->detailText(), text);
     }
 
     void keyboard_selection_shows_the_item() {
         Click(NodeAt(kAlgorithmOffset));
         tree_->tree()->setFocus();
         QTest::keyClick(tree_->tree(), Qt::Key_Down);  // its first child, the OID
-        const NodeId node = tree_->current_node();
-        QCOMPARE(tree_->store().record(node).offset, kAlgorithmOffset + 2);
+        const NodeId node = tree_->currentNode();
+        QCOMPARE(tree_->document().store().record(node).offset, kAlgorithmOffset + 2);
         QCOMPARE(hex_->control()->CaretOffset(), std::uint64_t(kAlgorithmOffset + 2));
-        QCOMPARE(hex_->SelectedItem(), &tree_->store().record(node));
-        QVERIFY(info_->DetailText().contains(QStringLiteral("起始位置  :  37\r\n")));
+        QVERIFY(hex_->selectedItem() == tree_->document().store().record(node));
+        QVERIFY(info_->detailText().contains(QStringLiteral("起始位置  :  37\r\n")));
     }
 
     void detail_pane_selects_all_and_copies() {
@@ -172,7 +178,7 @@ class PanesTest : public QObject {
     }
 
     void splitters_keep_their_proportions() {
-        QMdiSubWindow *sub = frame_->mdi_area()->activeSubWindow();
+        QMdiSubWindow *sub = frame_->mdiArea()->activeSubWindow();
         sub->showNormal();
         const QSize frame_extra = sub->size() - child_->size();
         sub->resize(QSize(1000, 600) + frame_extra);
@@ -205,9 +211,74 @@ class PanesTest : public QObject {
         check();
     }
 
+    // A reload swaps the whole document under the panes: nothing of the old
+    // dump may be reached afterwards (run under AddressSanitizer), and every
+    // pane works on the new one.
+    void reload_replaces_the_document_under_every_pane() {
+        Click(NodeAt(kSerialOffset));
+        hex_->control()->PlaceCaret(kNullOffset, true, true);
+        QVERIFY(!info_->detailText().isEmpty());
+        QVERIFY(hex_->selectedItem().has_value());
+        const std::size_t before = tree_->document().store().size();
+
+        // The same file, now a SEQUENCE of a BOOLEAN that is not DER (at 2)
+        // and an INTEGER (at 5).
+        const QByteArray next = gui_test::Hex("3006010101020105");
+        sandbox_->File(QStringLiteral("cert.der"), next);
+        varnel::Document &document = child_->document();
+        document.reload();
+        QApplication::processEvents();
+
+        QVERIFY(child_->outcome().shown());
+        QVERIFY(tree_->document().store().size() < before);
+        QCOMPARE(QByteArray(document.bytes().data(), qsizetype(document.bytes().size())), next);
+        QCOMPARE(tree_->currentNode(), CAsn1TreeView::kNoNode);
+        QCOMPARE(child_->selection().item(), varnel::Selection::kNoItem);
+        QVERIFY(!hex_->selectedItem().has_value());
+        QVERIFY(info_->detailText().isEmpty());
+        hex::HEXBYTECOLOR query;
+        QVERIFY(!hex_->QueryByteColors(query));
+        QCOMPARE(tree_->model()->rowCount(), int(document.store().size()));  // expanded
+        QCOMPARE(child_->problemsView()->model()->rowCount(), int(document.problems().size()));
+        QVERIFY(document.problems().size() > 0);
+        QCOMPARE(frame_->documentStatus()->text(), child_->statusText());
+
+        // Every way of selecting works on the new dump.
+        Click(NodeAt(2));  // the BOOLEAN
+        QCOMPARE(hex_->control()->CaretOffset(), 2u);
+        QVERIFY(hex_->selectedItem() == document.store().record(NodeAt(2)));
+        QVERIFY(info_->detailText().contains(QStringLiteral("起始位置  :  2\r\n")));
+        hex_->control()->PlaceCaret(7, true, true);  // the INTEGER's content
+        QCOMPARE(document.store().record(tree_->currentNode()).offset, 5);
+        QVERIFY(child_->goToOffset(QStringLiteral("3")));
+        QCOMPARE(document.store().record(tree_->currentNode()).offset, 2);
+        QVERIFY(tree_->searchBar()->findText(QStringLiteral("INTEGER"), true));
+        QCOMPARE(document.store().record(tree_->currentNode()).offset, 5);
+        child_->problemsView()->table()->setFocus();
+        const QModelIndex problem = child_->problemsView()->model()->index(0, 0);
+        QTest::mouseClick(child_->problemsView()->table()->viewport(), Qt::LeftButton, {},
+                          child_->problemsView()->table()->visualRect(problem).center());
+        QCOMPARE(tree_->currentNode(), child_->problemsView()->model()->nodeOf(0));
+
+        // A reload that fails empties every pane; the next one fills them again.
+        QVERIFY(QFile::remove(path_));
+        document.reload();
+        QApplication::processEvents();
+        QVERIFY(!child_->outcome().shown());
+        QCOMPARE(tree_->model()->rowCount(), 0);
+        QCOMPARE(child_->problemsView()->model()->rowCount(), 0);
+        QCOMPARE(hex_->control()->CaretOffset(), 0u);
+        hex_->control()->PlaceCaret(0, true, true);  // no data: nothing happens
+        QVERIFY(info_->detailText().isEmpty());
+        sandbox_->File(QStringLiteral("cert.der"), next);
+        document.reload();
+        Click(NodeAt(5));
+        QCOMPARE(hex_->control()->CaretOffset(), 5u);
+    }
+
   private:
     NodeId NodeAt(int offset) const {
-        const auto &store = tree_->store();
+        const auto &store = tree_->document().store();
         for (NodeId id = 0; id < store.size(); ++id) {
             if (store.record(id).offset == offset) return id;  // outermost at that offset
         }
@@ -215,7 +286,7 @@ class PanesTest : public QObject {
     }
     void Click(NodeId node) {
         QVERIFY(node != CAsn1TreeView::kNoNode);
-        const QModelIndex index = tree_->model()->IndexOf(node);
+        const QModelIndex index = tree_->model()->indexOf(node);
         tree_->tree()->scrollTo(index);
         const QRect rect = tree_->tree()->visualRect(index);
         QVERIFY(rect.isValid());
@@ -224,6 +295,7 @@ class PanesTest : public QObject {
 
     std::unique_ptr<Sandbox> sandbox_;
     std::unique_ptr<CMainFrame> frame_;
+    QString path_;
     CChildFrame *child_ = nullptr;
     CAsn1TreeView *tree_ = nullptr;
     CAsn1HexView *hex_ = nullptr;

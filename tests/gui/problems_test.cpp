@@ -47,10 +47,10 @@ class ProblemsTest : public QObject {
 
     void lists_each_diagnostic_with_its_item() {
         CChildFrame *child = Open(TwoErrorsAndAWarning());
-        QVERIFY(child->outcome().shown);
+        QVERIFY(child->outcome().shown());
         QCOMPARE(child->outcome().errors, 2);
         QCOMPARE(child->outcome().warnings, 1);
-        const ProblemsModel *model = child->problems_view()->model();
+        const ProblemsModel *model = child->problemsView()->model();
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->columnCount(), int(ProblemsModel::kColumnCount));
         const QStringList expected[] = {
@@ -65,41 +65,42 @@ class ProblemsTest : public QObject {
                 cells << model->index(row, column).data().toString();
             QCOMPARE(cells, expected[row]);
         }
-        QCOMPARE(child->problems_view()->title()->text(),
+        QCOMPARE(child->problemsView()->title()->text(),
                  QStringLiteral("问题：2 个错误，1 个警告"));
     }
 
     void click_and_keys_show_the_item_everywhere() {
         CChildFrame *child = Open(TwoErrorsAndAWarning());
-        QTableView *table = child->problems_view()->table();
-        CAsn1TreeView *tree = child->tree_view();
+        QTableView *table = child->problemsView()->table();
+        CAsn1TreeView *tree = child->treeView();
         Click(table, 1);  // the BOOLEAN
-        QCOMPARE(tree->store().record(tree->current_node()).offset, 4);
-        QCOMPARE(tree->store().label(tree->current_node()), "BOOLEAN");
-        QCOMPARE(child->hex_view()->control()->CaretOffset(), 4u);
-        QCOMPARE(child->hex_view()->SelectedItem(), &tree->store().record(tree->current_node()));
-        QVERIFY(child->info_view()->DetailText().contains(QStringLiteral("BOOLEAN")));
-        QVERIFY(child->info_view()->DetailText().contains(QStringLiteral("non-DER")));
+        QCOMPARE(tree->document().store().record(tree->currentNode()).offset, 4);
+        QCOMPARE(tree->document().store().label(tree->currentNode()), "BOOLEAN");
+        QCOMPARE(child->hexView()->control()->CaretOffset(), 4u);
+        QVERIFY(child->hexView()->selectedItem() ==
+                tree->document().store().record(tree->currentNode()));
+        QVERIFY(child->infoView()->detailText().contains(QStringLiteral("BOOLEAN")));
+        QVERIFY(child->infoView()->detailText().contains(QStringLiteral("non-DER")));
 
         QTest::keyClick(table, Qt::Key_Down);  // the GeneralizedTime's warning
-        QCOMPARE(tree->store().record(tree->current_node()).offset, 7);
-        QCOMPARE(child->hex_view()->control()->CaretOffset(), 7u);
-        QVERIFY(child->info_view()->DetailText().contains(QStringLiteral("32-bit")));
-        QCOMPARE(tree->tree()->currentIndex(), tree->model()->IndexOf(tree->current_node()));
+        QCOMPARE(tree->document().store().record(tree->currentNode()).offset, 7);
+        QCOMPARE(child->hexView()->control()->CaretOffset(), 7u);
+        QVERIFY(child->infoView()->detailText().contains(QStringLiteral("32-bit")));
+        QCOMPARE(tree->tree()->currentIndex(), tree->model()->indexOf(tree->currentNode()));
     }
 
     void empty_for_a_clean_file_and_for_a_failed_load() {
         CChildFrame *clean = Open(gui_test::SampleDer());
-        QVERIFY(clean->outcome().shown);
-        QCOMPARE(clean->problems_view()->model()->rowCount(), 0);
-        QCOMPARE(clean->problems_view()->title()->text(), QStringLiteral("问题：无"));
-        CChildFrame *missing = frame_->open_path(sandbox_->MissingFile(QStringLiteral("gone.der")));
-        QCOMPARE(missing->problems_view()->model()->rowCount(), 0);
+        QVERIFY(clean->outcome().shown());
+        QCOMPARE(clean->problemsView()->model()->rowCount(), 0);
+        QCOMPARE(clean->problemsView()->title()->text(), QStringLiteral("问题：无"));
+        CChildFrame *missing = frame_->openPath(sandbox_->MissingFile(QStringLiteral("gone.der")));
+        QCOMPARE(missing->problemsView()->model()->rowCount(), 0);
     }
 
   private:
     CChildFrame *Open(const QByteArray &bytes) {
-        CChildFrame *child = frame_->open_path(sandbox_->File(QStringLiteral("in.der"), bytes));
+        CChildFrame *child = frame_->openPath(sandbox_->File(QStringLiteral("in.der"), bytes));
         QApplication::processEvents();
         return child;
     }

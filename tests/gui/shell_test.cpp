@@ -28,7 +28,7 @@ QByteArray ReadFile(const QString &path) {
 
 QStringList Titles(const CMainFrame &frame) {
     QStringList titles;
-    for (QMdiSubWindow *sub : frame.mdi_area()->subWindowList(QMdiArea::CreationOrder))
+    for (QMdiSubWindow *sub : frame.mdiArea()->subWindowList(QMdiArea::CreationOrder))
         titles << sub->windowTitle();
     return titles;
 }
@@ -45,7 +45,8 @@ class ShellTest : public QObject {
     }
 
     void default_config_written_once() {
-        const QByteArray resource = CVarnelApp::DefaultConfigBytes();
+        // The built-in default is the project's file, byte for byte.
+        const QByteArray resource = gui_test::ReadSource(QStringLiteral("oidconfig/Varnel.cfg"));
         QVERIFY(resource.size() > 100);
         const QString cfg = sandbox_->cwd() + QStringLiteral("/Varnel.cfg");
         {
@@ -68,7 +69,7 @@ class ShellTest : public QObject {
     void default_config_does_not_follow_a_link() {
         const QString target = sandbox_->MissingFile(QStringLiteral("planted"));
         QVERIFY(QFile::link(target, sandbox_->cwd() + QStringLiteral("/Varnel.cfg")));
-        QCOMPARE(CVarnelApp::WriteDefaultConfig(sandbox_->cwd()), CVarnelApp::ConfigWrite::exists);
+        QCOMPARE(CVarnelApp::writeDefaultConfig(sandbox_->cwd()), CVarnelApp::ConfigWrite::exists);
         QVERIFY(!QFile::exists(target));
     }
 
@@ -76,19 +77,19 @@ class ShellTest : public QObject {
         const QString path = sandbox_->File(QStringLiteral("c.der"), gui_test::SampleDer());
         CVarnelApp app;
         QVERIFY(app.InitInstance({path}));
-        QCOMPARE(Titles(*app.main_frame()), QStringList{path});
-        QVERIFY(app.main_frame()->active_child()->outcome().shown);
+        QCOMPARE(Titles(*app.mainFrame()), QStringList{path});
+        QVERIFY(app.mainFrame()->activeChild()->outcome().shown());
     }
 
     void toggle_switches_encapsulated_decoding() {
         // SEQUENCE { OCTET STRING holding SEQUENCE { NULL } }
         const QString path = sandbox_->File(QStringLiteral("e.der"), Hex("3006 0404 30020500"));
         CMainFrame frame;
-        QAction *toggle = frame.encapsulation_action();
+        QAction *toggle = frame.encapsulationAction();
         auto octet_children = [&] {
-            const CAsn1TreeView *tree = frame.open_path(path)->tree_view();
-            const auto &store = tree->store();
-            return store.child_count(store.child(tree->first_top_level(), 0));
+            const CAsn1TreeView *tree = frame.openPath(path)->treeView();
+            const auto &store = tree->document().store();
+            return store.child_count(store.child(tree->document().first_top_level(), 0));
         };
         QCOMPARE(encapsulation_toggle, 0);
         QVERIFY(!toggle->isChecked());
@@ -110,19 +111,19 @@ class ShellTest : public QObject {
         QStringList opened;
         for (int i = 0; i < 12; ++i) {
             opened.prepend(sandbox_->MissingFile(QStringLiteral("f%1.der").arg(i)));
-            frame.open_path(opened.front());
+            frame.openPath(opened.front());
         }
-        QCOMPARE(frame.recent_files(), opened.mid(0, 10));
+        QCOMPARE(frame.recentFiles(), opened.mid(0, 10));
         // Reopening an entry moves it to the top; its file need not exist.
         const QString fourth = opened.at(3);
-        frame.OnOpenRecent(3);
+        frame.onOpenRecent(3);
         QCOMPARE(Titles(frame).last(), fourth);
-        QVERIFY(!frame.active_child()->outcome().shown);
-        QCOMPARE(frame.recent_files().value(0), fourth);
-        QCOMPARE(frame.recent_files().size(), 10);
+        QVERIFY(!frame.activeChild()->outcome().shown());
+        QCOMPARE(frame.recentFiles().value(0), fourth);
+        QCOMPARE(frame.recentFiles().size(), 10);
         // The list outlives the window.
         CMainFrame later;
-        QCOMPARE(later.recent_files().value(0), fourth);
+        QCOMPARE(later.recentFiles().value(0), fourth);
     }
 
     void drop_opens_the_first_file() {
@@ -138,13 +139,13 @@ class ShellTest : public QObject {
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QApplication::sendEvent(&frame, &drop);
         QCOMPARE(Titles(frame), QStringList{urls.front().toLocalFile()});
-        QVERIFY(frame.active_child()->outcome().shown);
+        QVERIFY(frame.activeChild()->outcome().shown());
     }
 
     void toolbar_has_open_and_about() {
         CMainFrame frame;
         QStringList tips;
-        for (QAction *action : frame.tool_bar()->actions()) {
+        for (QAction *action : frame.toolBar()->actions()) {
             if (!action->isSeparator()) tips << action->toolTip();
         }
         QCOMPARE(tips, (QStringList{QStringLiteral("打开"), QStringLiteral("关于")}));

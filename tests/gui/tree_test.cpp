@@ -7,6 +7,8 @@
 #include <string>
 
 #include "gui_support.h"
+#include "model/document.h"
+#include "model/selection.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
 #include "views/tree_view.h"
@@ -43,17 +45,23 @@ class TreeTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
+        document_ = std::make_unique<varnel::Document>();
+        selection_ = std::make_unique<varnel::Selection>(*document_);
         panes_ = std::make_unique<QWidget>();
-        tree_ = new CAsn1TreeView(panes_.get());
-        hex_ = new CAsn1HexView(panes_.get());
-        info_ = new CAsn1InfoView(panes_.get());
+        tree_ = new CAsn1TreeView(*document_, *selection_, panes_.get());
+        hex_ = new CAsn1HexView(*document_, *selection_, panes_.get());
+        info_ = new CAsn1InfoView(*document_, *selection_, panes_.get());
         tree_->setGeometry(0, 0, 300, 400);
         hex_->setGeometry(300, 0, 700, 300);
         info_->setGeometry(300, 300, 700, 100);
         panes_->resize(1000, 400);
         panes_->show();
     }
-    void cleanup() { panes_.reset(); }
+    void cleanup() {
+        panes_.reset();
+        selection_.reset();
+        document_.reset();
+    }
 
     void shapes_data() {
         QTest::addColumn<QString>("dump");
@@ -93,8 +101,8 @@ class TreeTest : public QObject {
         QTest::keyClick(control, Qt::Key_Left);  // collapses B
         QCOMPARE(Rows(*tree_), (QStringList{"0:A", "1:B", "1:D", "2:E"}));
         QTest::keyClick(control, Qt::Key_Left);  // to the parent
-        QCOMPARE(tree_->current_node(), NodeId(0));
-        QVERIFY(info_->DetailText().contains(QStringLiteral("类型      :  A\r\n")));
+        QCOMPARE(tree_->currentNode(), NodeId(0));
+        QVERIFY(info_->detailText().contains(QStringLiteral("类型      :  A\r\n")));
         QTest::keyClick(control, Qt::Key_Left);  // collapses A
         QCOMPARE(Rows(*tree_), QStringList{"0:A"});
         QTest::keyClick(control, Qt::Key_Asterisk, Qt::ShiftModifier);  // everything below A
@@ -102,42 +110,41 @@ class TreeTest : public QObject {
 
         // A press on D's button collapses D and shows D like a click.
         const QModelIndex d = tree_->model()->index(3, 0);
-        const QRect button = DumpTreeDelegate::ButtonRect(control->visualRect(d), 1);
+        const QRect button = DumpTreeDelegate::buttonRect(control->visualRect(d), 1);
         QTest::mouseClick(control->viewport(), Qt::LeftButton, {}, button.center());
         QCOMPARE(Rows(*tree_), (QStringList{"0:A", "1:B", "2:C", "1:D"}));
-        QVERIFY(info_->DetailText().contains(QStringLiteral("类型      :  D\r\n")));
+        QVERIFY(info_->detailText().contains(QStringLiteral("类型      :  D\r\n")));
         QCOMPARE(hex_->control()->CaretOffset(), 6u);
     }
 
     void caret_reveals_collapsed_items() {
         Load(kBranches);
-        tree_->model()->Collapse(0);
+        tree_->model()->collapse(0);
         hex_->control()->PlaceCaret(9, true, true);  // E's content
-        QCOMPARE(tree_->current_node(), NodeId(4));
-        QVERIFY(tree_->model()->IndexOf(4).isValid());
-        QCOMPARE(tree_->tree()->currentIndex(), tree_->model()->IndexOf(4));
-        QVERIFY(info_->DetailText().endsWith(QStringLiteral("数据      :\r\n e1\n")));
+        QCOMPARE(tree_->currentNode(), NodeId(4));
+        QVERIFY(tree_->model()->indexOf(4).isValid());
+        QCOMPARE(tree_->tree()->currentIndex(), tree_->model()->indexOf(4));
+        QVERIFY(info_->detailText().endsWith(QStringLiteral("数据      :\r\n e1\n")));
     }
 
     void caret_in_a_later_top_level_item_changes_nothing() {
         Load("^0 0 2 0 : A\n^0 2 2 2 : B\n^1 4 2 0 : C\n");
         hex_->control()->PlaceCaret(1, true, true);
-        QCOMPARE(tree_->current_node(), NodeId(0));
-        const QString text = info_->DetailText();
+        QCOMPARE(tree_->currentNode(), NodeId(0));
+        const QString text = info_->detailText();
         hex_->control()->PlaceCaret(4, true, true);  // inside B, the second item
-        QCOMPARE(tree_->current_node(), NodeId(0));
-        QCOMPARE(info_->DetailText(), text);
-        QCOMPARE(hex_->SelectedItem(), &tree_->store().record(0));
+        QCOMPARE(tree_->currentNode(), NodeId(0));
+        QCOMPARE(info_->detailText(), text);
+        QVERIFY(hex_->selectedItem() == tree_->document().store().record(0));
     }
 
   private:
     void Load(const std::string &dump) {
-        varnel::DumpStore store;
-        store.load_text(dump);
-        hex_->SetBytes(std::string(16, '\0'));
-        tree_->LoadDump(std::move(store));
-        tree_->SetLinks(hex_, info_);
-        hex_->SetTreeLink(tree_);
+        varnel::LoadResult result;
+        result.dump.load_text(dump);
+        result.bytes = std::string(16, '\0');
+        result.status = result.dump.empty() ? varnel::LoadResult::no_items : varnel::LoadResult::ok;
+        document_->adopt(QStringLiteral("hand-written"), false, std::move(result));
         QApplication::processEvents();
     }
     void Click(int row) {
@@ -146,6 +153,8 @@ class TreeTest : public QObject {
         QTest::mouseClick(control->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
+    std::unique_ptr<varnel::Document> document_;
+    std::unique_ptr<varnel::Selection> selection_;
     std::unique_ptr<QWidget> panes_;
     CAsn1TreeView *tree_ = nullptr;
     CAsn1HexView *hex_ = nullptr;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model/hex_text.h"
 #include "views/hex_layout.h"
-#include "views/hex_text.h"
 
 namespace {
 

@@ -1,0 +1,183 @@
+#include "model/item_search.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "model/blanks.h"
+#include "model/hex_text.h"
+
+namespace varnel {
+
+namespace {
+
+// ASCII letters to lower case, "_" to a blank; everything else as it is.
+constexpr std::array<unsigned char, 256> make_fold() {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<unsigned char>(c - 'A' + 'a');
+    t['_'] = ' ';
+    return t;
+}
+constexpr std::array<unsigned char, 256> kFold = make_fold();
+
+unsigned char fold(char c) {
+    return kFold[static_cast<unsigned char>(c)];
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Numbers joined by single dots, at least two of them: "2.5.4.3".
+bool is_dotted_arcs(std::string_view q) {
+    if (q.empty() || !is_digit(q.front()) || !is_digit(q.back())) return false;
+    bool dot = false;
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        if (q[i] == '.') {
+            if (q[i + 1] == '.') return false;  // the last byte is a digit, so i + 1 is in range
+            dot = true;
+        } else if (!is_digit(q[i])) {
+            return false;
+        }
+    }
+    return dot;
+}
+
+// Arcs as the dump prints them begin a line or follow "(", and end the line,
+// close the parenthesis or go on with a further arc.
+bool at_arc_boundaries(std::string_view text, std::size_t pos, std::size_t len) {
+    std::size_t b = pos;
+    while (b > 0 && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+    if (b != 0 && text[pos - 1] != '(') return false;
+    const std::size_t e = pos + len;
+    return e == text.size() || text[e] == ')' || text[e] == ' ' || text[e] == '\r' ||
+           text[e] == '\n';
+}
+
+}  // namespace
+
+ItemSearch::Pattern ItemSearch::make_pattern(std::string_view needle, bool whole_arcs) {
+    Pattern p;
+    p.whole_arcs = whole_arcs;
+    p.folded.reserve(needle.size());
+    for (char c : needle) p.folded.push_back(static_cast<char>(fold(c)));
+    const std::size_t m = p.folded.size();
+    p.skip.fill(static_cast<std::uint32_t>(m));
+    for (std::size_t i = 0; i + 1 < m; ++i)
+        p.skip[static_cast<unsigned char>(p.folded[i])] = static_cast<std::uint32_t>(m - 1 - i);
+    return p;
+}
+
+ItemSearch::ItemSearch(std::string_view query) {
+    query = trimmed(query);
+    plain_ = make_pattern(query, false);
+    if (is_dotted_arcs(query)) {
+        std::string blanks(query);
+        std::replace(blanks.begin(), blanks.end(), '.', ' ');
+        arcs_ = make_pattern(blanks, true);
+    }
+}
+
+// Horspool's search over case-folded bytes.
+bool ItemSearch::occurs(const Pattern &p, std::string_view text) {
+    const std::size_t m = p.folded.size();
+    const std::size_t n = text.size();
+    if (m == 0 || m > n) return false;
+    const char *needle = p.folded.data();
+    const unsigned char last = static_cast<unsigned char>(needle[m - 1]);
+    for (std::size_t pos = 0; pos + m <= n;) {
+        const unsigned char c = fold(text[pos + m - 1]);
+        if (c == last) {
+            std::size_t j = m - 1;
+            while (j > 0 && fold(text[pos + j - 1]) == static_cast<unsigned char>(needle[j - 1]))
+                --j;
+            if (j == 0 && (!p.whole_arcs || at_arc_boundaries(text, pos, m))) return true;
+        }
+        pos += p.skip[c];
+    }
+    return false;
+}
+
+bool ItemSearch::matches_text(std::string_view text) const {
+    return occurs(plain_, text) || (arcs_ && occurs(*arcs_, text));
+}
+
+bool ItemSearch::matches(const DumpStore &store, DumpStore::NodeId id) const {
+    if (empty() || id >= store.size()) return false;
+    if (matches_text(store.label(id))) return true;
+    for (std::size_t k = 0, n = store.line_count(id); k < n; ++k)
+        if (matches_text(store.line(id, k))) return true;
+    return false;
+}
+
+DumpStore::NodeId ItemSearch::find(const DumpStore &store, DumpStore::NodeId from,
+                                   bool forward) const {
+    const std::size_t n = store.size();
+    if (empty() || n == 0) return DumpStore::kNoNode;
+    // Positions 1..n after `from` in the walking order; the last one is `from`.
+    std::size_t start;  // the node at step 0
+    if (from >= n)
+        start = forward ? n - 1 : 0;  // so that step 1 is the first or the last node
+    else
+        start = from;
+    for (std::size_t step = 1; step <= n; ++step) {
+        const std::size_t id = forward ? (start + step) % n : (start + n - step % n) % n;
+        if (matches(store, static_cast<DumpStore::NodeId>(id)))
+            return static_cast<DumpStore::NodeId>(id);
+    }
+    return DumpStore::kNoNode;
+}
+
+std::optional<std::string> parse_hex_query(std::string_view text) {
+    const auto bytes = hex::parseHexSequence(text);
+    if (!bytes) return std::nullopt;
+    std::string out(bytes->size(), '\0');
+    std::transform(bytes->begin(), bytes->end(), out.begin(),
+                   [](std::byte b) { return static_cast<char>(b); });
+    return out;
+}
+
+namespace {
+
+std::span<const std::byte> as_byte_span(std::string_view text) {
+    return std::as_bytes(std::span<const char>(text.data(), text.size()));
+}
+
+std::optional<std::uint64_t> first_in(std::string_view bytes, std::string_view needle,
+                                      std::size_t begin) {
+    return hex::findSequence(as_byte_span(bytes), as_byte_span(needle), begin);
+}
+
+// The last occurrence that lies wholly within bytes[0, end).
+std::optional<std::uint64_t> last_in(std::string_view bytes, std::string_view needle,
+                                     std::size_t end) {
+    const std::string_view part = bytes.substr(0, end);
+    const auto it = std::search(part.rbegin(), part.rend(),
+                                std::boyer_moore_horspool_searcher(needle.rbegin(), needle.rend()));
+    if (it == part.rend()) return std::nullopt;
+    return static_cast<std::uint64_t>(part.rend() - it) - needle.size();
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> find_bytes(std::string_view bytes, std::string_view needle,
+                                        std::uint64_t from, bool forward) {
+    if (needle.empty() || needle.size() > bytes.size()) return std::nullopt;
+    const std::size_t n = bytes.size();
+    if (forward) {
+        if (from < n)
+            if (auto hit = first_in(bytes, needle, static_cast<std::size_t>(from))) return hit;
+        return first_in(bytes, needle, 0);
+    }
+    if (from < n) {
+        const std::size_t end =
+            static_cast<std::size_t>(std::min<std::uint64_t>(from + needle.size(), n));
+        if (auto hit = last_in(bytes, needle, end)) return hit;
+    }
+    return last_in(bytes, needle, n);
+}
+
+}  // namespace varnel

@@ -1,0 +1,287 @@
+#include "views/tree_model.h"
+
+#include <QBrush>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <vector>
+
+#include "model/dump_text.h"
+#include "model/value_preview.h"
+#include "views/severity_colours.h"
+
+namespace {
+
+// A round badge with a glyph, for nodes whose lines carry diagnostics.
+QIcon diagnosticIcon(const QColor &fill, QChar glyph) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    QFont font = p.font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QString(glyph));
+    p.end();
+    return QIcon(pixmap);
+}
+
+const QIcon &errorIcon() {
+    static const QIcon icon = diagnosticIcon(QColor(200, 30, 30), QLatin1Char('!'));
+    return icon;
+}
+
+const QIcon &warningIcon() {
+    static const QIcon icon = diagnosticIcon(QColor(220, 140, 0), QLatin1Char('?'));
+    return icon;
+}
+
+}  // namespace
+
+DumpTreeModel::DumpTreeModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void DumpTreeModel::setStore(const varnel::DumpStore *store) {
+    beginResetModel();
+    store_ = store;
+    rows_ = {};
+    expanded_ = {};
+    rowsInIdOrder_ = true;
+    if (store_) {
+        expanded_.assign(store_->size(), false);
+        // Display order is depth-first; it is id order unless the levels of
+        // the dump jumped about (then rows are found by a plain scan).
+        NodeId expected = 0;
+        std::vector<std::pair<NodeId, std::size_t>> stack;
+        for (std::size_t t = 0; t < store_->top_level_count() && rowsInIdOrder_; ++t) {
+            stack.assign(1, {store_->top_level(t), 0});
+            if (stack.back().first != expected++) rowsInIdOrder_ = false;
+            while (!stack.empty() && rowsInIdOrder_) {
+                auto &[node, k] = stack.back();
+                if (k < store_->child_count(node)) {
+                    const NodeId c = store_->child(node, k++);
+                    if (c != expected++) rowsInIdOrder_ = false;
+                    stack.push_back({c, 0});
+                } else {
+                    stack.pop_back();
+                }
+            }
+        }
+        rows_.reserve(store_->top_level_count());
+        for (std::size_t t = 0; t < store_->top_level_count(); ++t)
+            rows_.push_back(store_->top_level(t));
+    }
+    endResetModel();
+}
+
+int DumpTreeModel::rowOf(NodeId id) const {
+    if (rowsInIdOrder_) {
+        const auto it = std::lower_bound(rows_.begin(), rows_.end(), id);
+        return it != rows_.end() && *it == id ? int(it - rows_.begin()) : -1;
+    }
+    const auto it = std::find(rows_.begin(), rows_.end(), id);
+    return it != rows_.end() ? int(it - rows_.begin()) : -1;
+}
+
+QModelIndex DumpTreeModel::indexOf(NodeId id) const {
+    if (!store_ || id >= store_->size()) return {};
+    const int row = rowOf(id);
+    return row < 0 ? QModelIndex() : index(row, 0);
+}
+
+DumpTreeModel::NodeId DumpTreeModel::nodeOf(const QModelIndex &index) const {
+    if (!store_ || !index.isValid() || index.model() != this || index.row() >= int(rows_.size()))
+        return kNoNode;
+    return rows_[std::size_t(index.row())];
+}
+
+bool DumpTreeModel::hasChildren(NodeId id) const {
+    return store_ && id < store_->size() && store_->first_child(id) != kNoNode;
+}
+
+bool DumpTreeModel::isExpanded(NodeId id) const {
+    return store_ && id < store_->size() && expanded_[id];
+}
+
+int DumpTreeModel::depth(NodeId id) const {
+    int depth = 0;
+    if (!store_ || id >= store_->size()) return 0;
+    for (NodeId a = store_->parent(id); a != kNoNode; a = store_->parent(a)) ++depth;
+    return depth;
+}
+
+std::size_t DumpTreeModel::countVisible(NodeId id) const {
+    std::size_t count = 0;
+    std::vector<std::pair<NodeId, std::size_t>> stack{{id, 0}};
+    while (!stack.empty()) {
+        auto &[node, k] = stack.back();
+        if (k < store_->child_count(node)) {
+            const NodeId c = store_->child(node, k++);
+            ++count;
+            if (expanded_[c]) stack.push_back({c, 0});
+        } else {
+            stack.pop_back();
+        }
+    }
+    return count;
+}
+
+void DumpTreeModel::writeVisible(NodeId id, NodeId *out) const {
+    std::vector<std::pair<NodeId, std::size_t>> stack{{id, 0}};
+    while (!stack.empty()) {
+        auto &[node, k] = stack.back();
+        if (k < store_->child_count(node)) {
+            const NodeId c = store_->child(node, k++);
+            *out++ = c;
+            if (expanded_[c]) stack.push_back({c, 0});
+        } else {
+            stack.pop_back();
+        }
+    }
+}
+
+void DumpTreeModel::insertVisible(int row, NodeId id) {
+    const std::size_t count = countVisible(id);
+    if (count == 0) return;
+    beginInsertRows({}, row + 1, row + int(count));
+    // Made in place: no second list of millions of rows at any time.
+    rows_.insert(rows_.begin() + row + 1, count, kNoNode);
+    writeVisible(id, rows_.data() + row + 1);
+    endInsertRows();
+}
+
+void DumpTreeModel::expand(NodeId id) {
+    if (!hasChildren(id) || expanded_[id]) return;
+    expanded_[id] = true;
+    const int row = rowOf(id);
+    if (row >= 0) insertVisible(row, id);
+}
+
+void DumpTreeModel::removeVisible(int row, NodeId id) {
+    const std::size_t below = countVisible(id);
+    if (below == 0) return;
+    beginRemoveRows({}, row + 1, row + int(below));
+    rows_.erase(rows_.begin() + row + 1, rows_.begin() + row + 1 + std::ptrdiff_t(below));
+    endRemoveRows();
+}
+
+void DumpTreeModel::collapse(NodeId id) {
+    if (!isExpanded(id)) return;
+    const int row = rowOf(id);
+    if (row >= 0) removeVisible(row, id);
+    expanded_[id] = false;
+}
+
+void DumpTreeModel::expandSubtree(NodeId id) {
+    setSubtreeExpanded(id, true);
+}
+
+void DumpTreeModel::collapseSubtree(NodeId id) {
+    setSubtreeExpanded(id, false);
+}
+
+void DumpTreeModel::setSubtreeExpanded(NodeId id, bool expand) {
+    if (!hasChildren(id)) return;
+    const int row = rowOf(id);
+    if (row >= 0 && expanded_[id]) removeVisible(row, id);
+    std::vector<NodeId> pending{id};
+    while (!pending.empty()) {
+        const NodeId node = pending.back();
+        pending.pop_back();
+        expanded_[node] = expand;
+        for (std::size_t k = 0, n = store_->child_count(node); k < n; ++k) {
+            const NodeId c = store_->child(node, k);
+            // Expanding visits every item with children; collapsing only the
+            // expanded ones, as a collapsed item has none expanded below it.
+            if (expand ? store_->first_child(c) != kNoNode : bool(expanded_[c]))
+                pending.push_back(c);
+        }
+    }
+    if (expand && row >= 0) insertVisible(row, id);
+}
+
+void DumpTreeModel::expandEverything() {
+    if (!store_) return;
+    beginResetModel();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    rows_.reserve(store_->size());
+    for (NodeId id = 0; id < store_->size(); ++id) expanded_[id] = hasChildren(id);
+    if (rowsInIdOrder_) {
+        for (NodeId id = 0; id < store_->size(); ++id) rows_.push_back(id);
+    } else {
+        for (std::size_t t = 0; t < store_->top_level_count(); ++t) {
+            const NodeId top = store_->top_level(t);
+            rows_.push_back(top);
+            const std::size_t at = rows_.size();
+            rows_.resize(at + countVisible(top));
+            writeVisible(top, rows_.data() + at);
+        }
+    }
+    endResetModel();
+}
+
+void DumpTreeModel::collapseEverything() {
+    if (!store_) return;
+    beginResetModel();
+    expanded_.assign(store_->size(), false);
+    rows_.clear();
+    rows_.shrink_to_fit();
+    for (std::size_t t = 0; t < store_->top_level_count(); ++t)
+        rows_.push_back(store_->top_level(t));
+    endResetModel();
+}
+
+void DumpTreeModel::reveal(NodeId id) {
+    if (!store_ || id >= store_->size()) return;
+    std::vector<NodeId> ancestors;
+    for (NodeId a = store_->parent(id); a != kNoNode; a = store_->parent(a)) ancestors.push_back(a);
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) expand(*it);
+}
+
+int DumpTreeModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant DumpTreeModel::data(const QModelIndex &index, int role) const {
+    const NodeId id = nodeOf(index);
+    if (id == kNoNode) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return varnel::dump_text_to_qstring(store_->label(id));
+        case Qt::DecorationRole:
+            if (store_->has_error(id)) return errorIcon();
+            if (store_->has_warning(id)) return warningIcon();
+            return {};
+        case Qt::ForegroundRole:
+            if (store_->has_error(id)) return QBrush(severityColour(varnel::Severity::error));
+            if (store_->has_warning(id)) return QBrush(severityColour(varnel::Severity::warning));
+            return {};
+        case DepthRole:
+            return depth(id);
+        case HasChildrenRole:
+            return hasChildren(id);
+        case ExpandedRole:
+            return bool(expanded_[id]);
+        case ValueRole:
+            return varnel::value_preview(*store_, id);
+        case OffsetRole:
+            return varnel::offset_text(store_->record(id));
+        case HeaderLengthRole:
+            return store_->record(id).header_length;
+        case ContentLengthRole:
+            return store_->record(id).content_length;
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags DumpTreeModel::flags(const QModelIndex &index) const {
+    if (nodeOf(index) == kNoNode) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
