@@ -33,7 +33,6 @@ int encapsulation_toggle = 0;
 namespace {
 
 const QString kRecentKey = QStringLiteral("Recent File List/files");
-const QString kMainTitle = QStringLiteral("Varnel");
 
 }  // namespace
 
@@ -41,7 +40,7 @@ const QString CMainFrame::kOpenFilter =
     QStringLiteral("DataFile(*.pem *.der *.crt *.key *.asn1);;Data File(*.*)");
 
 CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), mdi_(new QMdiArea(this)) {
-    setWindowTitle(kMainTitle);
+    setWindowTitle(app::applicationName());
     setWindowIcon(app::appIcon());
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -268,7 +267,8 @@ void CMainFrame::updateForActiveChild() {
     QMdiSubWindow *sub = mdi_->activeSubWindow();
     CChildFrame *child = activeChild();
     closeAction_->setEnabled(sub != nullptr);
-    setWindowTitle(sub ? kMainTitle + QStringLiteral(" - ") + sub->windowTitle() : kMainTitle);
+    const QString title = app::applicationName();
+    setWindowTitle(sub ? title + QStringLiteral(" - ") + sub->windowTitle() : title);
     if (!child) {
         documentStatus_->clear();
         return;

@@ -49,7 +49,7 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const {
         case Qt::DisplayRole:
             switch (index.column()) {
                 case kSeverityColumn:
-                    return error ? QStringLiteral("错误") : QStringLiteral("警告");
+                    return error ? tr("错误") : tr("警告");
                 case kTypeColumn:
                     return varnel::dump_text_to_qstring(problems.type_label(store, i));
                 case kOffsetColumn:
@@ -76,13 +76,13 @@ QVariant ProblemsModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
         case kSeverityColumn:
-            return QStringLiteral("级别");
+            return tr("级别");
         case kTypeColumn:
-            return QStringLiteral("类型");
+            return tr("类型");
         case kOffsetColumn:
-            return QStringLiteral("偏移");
+            return tr("偏移");
         case kMessageColumn:
-            return QStringLiteral("消息");
+            return tr("消息");
         default:
             return {};
     }

@@ -26,19 +26,19 @@ ItemSearchBar::ItemSearchBar(const varnel::Document &document, varnel::Selection
     setObjectName(QStringLiteral("search_bar"));
     edit_->setObjectName(QStringLiteral("search_edit"));
     edit_->setClearButtonEnabled(true);
-    mode_->addItem(QStringLiteral("文本"));
-    mode_->addItem(QStringLiteral("十六进制"));
-    mode_->setToolTip(QStringLiteral("文本：在类型和值中查找；十六进制：在数据中查找字节序列"));
-    previous_->setText(QStringLiteral("上一个"));
-    previous_->setToolTip(QStringLiteral("查找上一个 (Shift+F3)"));
-    next_->setText(QStringLiteral("下一个"));
-    next_->setToolTip(QStringLiteral("查找下一个 (F3)"));
+    mode_->addItem(tr("文本"));
+    mode_->addItem(tr("十六进制"));
+    mode_->setToolTip(tr("文本：在类型和值中查找；十六进制：在数据中查找字节序列"));
+    previous_->setText(tr("上一个"));
+    previous_->setToolTip(tr("查找上一个 (Shift+F3)"));
+    next_->setText(tr("下一个"));
+    next_->setToolTip(tr("查找下一个 (F3)"));
     close_->setText(QStringLiteral("×"));
-    close_->setToolTip(QStringLiteral("关闭查找栏 (Esc)"));
+    close_->setToolTip(tr("关闭查找栏 (Esc)"));
     close_->setAutoRaise(true);
     auto setPlaceholder = [this](int mode) {
-        edit_->setPlaceholderText(mode == kHexMode ? QStringLiteral("字节，如 30 82 01 0A")
-                                                   : QStringLiteral("类型、OID、数字或字符串"));
+        edit_->setPlaceholderText(mode == kHexMode ? tr("字节，如 30 82 01 0A")
+                                                   : tr("类型、OID、数字或字符串"));
     };
     setPlaceholder(kTextMode);
 
@@ -46,7 +46,7 @@ ItemSearchBar::ItemSearchBar(const varnel::Document &document, varnel::Selection
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
-    auto *label = new QLabel(QStringLiteral("查找："), this);
+    auto *label = new QLabel(tr("查找："), this);
     layout->addWidget(label);
     layout->addWidget(edit_, 1);
     layout->addWidget(mode_);
