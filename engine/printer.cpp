@@ -65,7 +65,8 @@ void report_bad_length(const ItemHeader &h) {
     std::fprintf(stderr,
                  "\nError: Object has bad length field, tag = %02X, length = %lX, value =", h.tag,
                  static_cast<unsigned long>(static_cast<std::uint32_t>(h.length)));
-    const int size = h.header_size < 0 ? 0 : h.header_size > 16 ? 16 : h.header_size;
+    constexpr int capacity = static_cast<int>(sizeof h.header);
+    const int size = h.header_size < 0 ? 0 : h.header_size > capacity ? capacity : h.header_size;
     for (int i = 0; i < size; ++i) std::fprintf(stderr, i == 0 ? "<%02X" : " %02X", h.header[i]);
     std::fprintf(stderr, ">.\n");
 }

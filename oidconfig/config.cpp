@@ -177,8 +177,8 @@ std::FILE *open_readable(const char *path) {
 }
 
 void write_default_not_found() {
-    std::fputs(
-        "Cannot open config file 'Varnel.cfg', which should be in the same\n"
+    std::printf(
+        "Cannot open config file '%s', which should be in the same\n"
         "directory as the quodex program, a standard system directory, or\n"
         "in a location pointed to by the QUODEX_PATH environment variable.\n"
         "Operation will continue without the ability to display Object \n"
@@ -186,7 +186,7 @@ void write_default_not_found() {
         "\n"
         "If the config file is located elsewhere, you can set the environment\n"
         "variable QUODEX_PATH to the path to the file.\n",
-        stdout);
+        CONFIG_FILE_NAME);
 }
 
 // Appends `value` in base 128, most significant group first, the top bit set
@@ -339,7 +339,7 @@ int read_config_line(std::FILE *file, ConfigLine &line) {
 }
 
 int encode_oid_text(OidEntry &entry, const char *text) {
-    unsigned char work[40] = {0x06};
+    unsigned char work[OID_ENCODING_SIZE] = {0x06};
     int position = 3;
     long first = 0;
     const char *p = text;
@@ -417,7 +417,7 @@ int decode_oid_hex(OidEntry &entry, const char *text) {
         p += 3;
         if (*p == '\0') break;
     }
-    if (count < 40) entry.encoding[count] = 0;
+    if (count < OID_ENCODING_SIZE) entry.encoding[count] = 0;
     entry.encoding_length = count;
     if (count == 39) {
         std::printf("OID value in config file line %d too long.\n", config_line_number);

@@ -17,12 +17,15 @@
 
 namespace quodex {
 
+// Room for one identifier's encoding in an entry.
+constexpr int OID_ENCODING_SIZE = 40;
+
 struct OidEntry {
     OidEntry *next = nullptr;
-    unsigned char encoding[40] = {};   // 0x06, length octet, content octets
-    std::int32_t encoding_length = 0;  // octets used, tag and length included
-    char *comment = nullptr;           // owned (malloc), or null
-    char *description = nullptr;       // owned (malloc), or null
+    unsigned char encoding[OID_ENCODING_SIZE] = {};  // 0x06, length octet, content octets
+    std::int32_t encoding_length = 0;                // octets used, tag and length included
+    char *comment = nullptr;                         // owned (malloc), or null
+    char *description = nullptr;                     // owned (malloc), or null
     int warning = 0;
 };
 
