@@ -165,6 +165,14 @@ bool open_dump_file(const char *name, Run &run) {
     return true;
 }
 
+// Reads a configuration file, adding its errors to the run's count; false
+// when the run must stop.
+bool read_counted_config(const char *path, int mode) {
+    const ConfigOutcome outcome = read_config(path, mode);
+    error_count += outcome.errors;
+    return outcome.go_on;
+}
+
 // A refused value leaves the setting as it was, so that later runs in the
 // same process are not silenced or misformatted by it.
 bool set_ranged(int &setting, const char *value, int low, int high, const char *message) {
@@ -190,7 +198,7 @@ bool apply_option_argument(const char *text, Run &run) {
                 print_all_data = 1;
                 break;
             case 'C':
-                return read_config(value, config_explicit) != 0;
+                return read_counted_config(value, config_explicit);
             case 'D':
                 break;
             case 'E':
@@ -313,7 +321,7 @@ bool run_engine(int argc, const char *const *argv, Run &run) {
     if (left < 1 && !unseekable_input) return false;  // no input named
 
     const std::string config = find_config_file(argc > 0 ? argv[0] : "");
-    if (!read_config(config.c_str(), config_default)) return false;
+    if (!read_counted_config(config.c_str(), config_default)) return false;
 
     std::FILE *input = open_input(unseekable_input ? "" : argv[next], run);
     if (input == nullptr) return false;

@@ -4,7 +4,6 @@
 #include <new>
 #include <vector>
 
-#include "engine/state.h"
 #include "oidconfig/oidconfig.h"
 
 namespace quodex {
@@ -426,16 +425,15 @@ int decode_oid_hex(OidEntry &entry, const char *text) {
     return 1;
 }
 
-int read_config(const char *path, int mode) {
+ConfigOutcome read_config(const char *path, int mode) {
     std::FILE *file = open_readable(path);
     if (file == nullptr) {
         if (mode == config_explicit) {
-            error_count++;
             std::printf("Cannot open config file '%s'.\n", path);
-            return 0;
+            return {false, 1};
         }
         write_default_not_found();
-        return 1;
+        return {};
     }
 
     // While the table is empty, attribute lines meet a placeholder that
@@ -447,18 +445,18 @@ int read_config(const char *path, int mode) {
     placeholder.description = placeholder.comment = present;
 
     bool used_hex = false;
-    int result = 1;
+    bool go_on = true;
     ConfigLine line;
     for (config_line_number = 1;; config_line_number++) {
         if (!read_config_line(file, line)) {
-            result = 0;
+            go_on = false;
             break;
         }
         if (line.at_end) break;
         if (line.length == 0) continue;
         if (interpret_line(line.text, current, &placeholder, used_hex) != LineResult::ok) {
             std::fclose(file);
-            return 0;
+            return {false, 0};
         }
     }
     std::fclose(file);
@@ -468,7 +466,7 @@ int read_config(const char *path, int mode) {
             "         update your quodex configuration file.\n\n",
             stdout);
     }
-    return result;
+    return {go_on, 0};
 }
 
 // ---- lookup and release ---------------------------------------------------------

@@ -158,6 +158,21 @@ TEST_F(EngineEntry, UnopenableFilesUseTheSystemText) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), bad_dump + ": No such file or directory\n");
 }
 
+// The configuration reader reports a missing explicit file to the engine,
+// which counts it as the run's error and stops.
+TEST_F(EngineEntry, MissingExplicitConfigIsTheRunsError) {
+    dump_run::write_file(dir.file("input.der"), kSequence);
+    const std::string missing = dir.file("missing.cfg");
+    testing::internal::CaptureStdout();
+    const long errors = run_args(
+        {QUODEX_BINARY, "-c" + missing, "-f" + dir.file("dump.txt"), dir.file("input.der")});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Cannot open config file '" + missing + "'.\n");
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(quodex::error_count, 1);
+    EXPECT_EQ(dump_run::read_file(dir.file("dump.txt")), "");
+}
+
 TEST_F(EngineEntry, UsageText) {
     testing::internal::CaptureStdout();
     run_args({QUODEX_BINARY});  // once for the short vector, once for the missing file

@@ -35,7 +35,7 @@ TEST_F(ConfigTest, DefaultFileReadsWithoutAMessage) {
     r = read_path(default_file, config_default);
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(error_count, 0);
+    EXPECT_EQ(errors_, 0);
 
     // Every entry described and commented, and no identifier twice in one copy.
     std::set<std::string> seen;
