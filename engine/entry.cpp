@@ -292,13 +292,11 @@ std::FILE *open_input(const char *name, const Run &run) {
 
 // Eight or more octets after the first item are worth a warning; a few
 // octets of padding are not.
-void check_trailing_data(std::FILE *input) {
-    const long position = std::ftell(input);
+void check_trailing_data(Input &in) {
+    const long position = in.position();
     unsigned char octets[TRAILING_DATA_OCTETS];
-    if (std::fread(octets, 1, sizeof octets, input) != sizeof octets) return;
-    std::fprintf(dump_stream, "Warning: Further data follows ASN.1 data at position %ld.\n",
-                 position);
-    ++warning_count;
+    if (in.read(octets, sizeof octets) != sizeof octets) return;
+    report_warning("Further data follows ASN.1 data at position %ld", position);
 }
 
 // Steps of a run up to the end of the walk; false when the run stops early.
@@ -325,8 +323,10 @@ bool run_engine(int argc, const char *const *argv, Run &run) {
 
     std::FILE *input = open_input(unseekable_input ? "" : argv[next], run);
     if (input == nullptr) return false;
-    walk_items(input, 0, TOP_LEVEL_LENGTH, 0, true);
-    if (!unseekable_input && run.start_offset == 0) check_trailing_data(input);
+    Input in;
+    in.attach_file(input, input == stdin);
+    walk_items(in, 0, TOP_LEVEL_LENGTH, 0, true);
+    if (!unseekable_input && run.start_offset == 0) check_trailing_data(in);
     if (input != stdin)
         std::fclose(input);
     else
@@ -351,7 +351,6 @@ long engine_main(int argc, const char *const *argv) {
     probe_console_width();
     error_count = 0;
     warning_count = 0;
-    input_position = 0;
     decode_encapsulated = 1;
     // Per run: an earlier run on standard input must not make this one
     // ignore the file it names.

@@ -51,11 +51,6 @@ struct UuidBits {
     }
 };
 
-void write_error(const char *message) {
-    if (dump_stream != nullptr) std::fprintf(dump_stream, "Error: %s.\n", message);
-    ++error_count;
-}
-
 // Writes the ".\n" that stands for a value that could not be decoded.
 void write_missing_value() {
     if (dump_stream != nullptr) std::fputs(".\n", dump_stream);
@@ -135,7 +130,7 @@ int print_oid(char *text, int &text_length, const unsigned char *content, int le
     return finish(valid ? 1 : 0);
 }
 
-void print_oid_item(std::FILE *input, const ItemHeader &h, int level) {
+void print_oid_item(Input &in, const ItemHeader &h, int level) {
     const long length = h.length;
     if (length < 0) return;  // the item printer reports a bad length field instead
     if (length > MAX_OID_CONTENT) {
@@ -145,24 +140,16 @@ void print_oid_item(std::FILE *input, const ItemHeader &h, int level) {
     }
 
     unsigned char content[MAX_OID_CONTENT] = {};
-    const long got =
-        static_cast<long>(std::fread(content, 1, static_cast<std::size_t>(length), input));
-    // Only the octets actually read count, so that a parent's length check
-    // stays exact when the input ends inside the content.
-    input_position += got;
+    const long got = static_cast<long>(in.read(content, static_cast<std::size_t>(length)));
 
     if (length == 1 || length == 2) {
         write_missing_value();
-        if (dump_stream != nullptr) {
-            std::fprintf(dump_stream, "Error: %s has invalid length %ld.\n",
-                         universal_tag_name(h.tag), length);
-        }
-        ++error_count;
+        report_error("%s has invalid length %ld", universal_tag_name(h.tag), length);
         return;
     }
     if (got < length) {
         write_missing_value();
-        write_error("Invalid OID data");
+        report_error("Invalid OID data");
         return;
     }
 
@@ -180,7 +167,7 @@ void print_oid_item(std::FILE *input, const ItemHeader &h, int level) {
         if (long_oid_info != 0 && entry->comment != nullptr) {
             dump_print(level, "(%s)\n", entry->comment);
         }
-        if (ok == 0) write_error("OID has invalid encoding");
+        if (ok == 0) report_error("OID has invalid encoding");
         if (h.noncanonical_at != 0) report_noncanonical_length(h);
         if (entry->warning != 0) ++warning_count;
         return;
@@ -189,9 +176,9 @@ void print_oid_item(std::FILE *input, const ItemHeader &h, int level) {
     const int ok = print_oid(text, text_length, content, n);
     dump_print(level, "%s\n", text);
     if (ok == 0) {
-        write_error("OID has invalid encoding");
+        report_error("OID has invalid encoding");
     } else if (length > GARBAGE_LENGTH) {
-        write_error("OID contains random garbage");
+        report_error("OID contains random garbage");
     }
     if (h.noncanonical_at != 0) report_noncanonical_length(h);
 }

@@ -6,7 +6,6 @@ namespace quodex {
 std::FILE *dump_stream = nullptr;
 long error_count = 0;
 long warning_count = 0;
-long input_position = 0;
 int decode_encapsulated = 1;
 
 int print_all_data = 0;

@@ -1,12 +1,14 @@
 // Process-wide state and internal interfaces of the quodex dump engine.
 //
 // The engine is a set of plain functions over process-wide variables; a run
-// (engine_main) must end before the next begins. Every function that consumes
-// input octets adds them to input_position.
+// (engine_main) must end before the next begins. Item readers take their
+// octets from an Input, which keeps the position.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+#include "engine/input.h"
 
 namespace quodex {
 
@@ -20,7 +22,6 @@ constexpr int MAX_NESTING_LEVEL = 80;
 extern std::FILE *dump_stream;  // stdout unless option f names a file
 extern long error_count;
 extern long warning_count;
-extern long input_position;
 extern int decode_encapsulated;
 
 // ---- persistent settings (kept from run to run) --------------------------
@@ -71,40 +72,42 @@ enum StringKind : int {
 // Modes of dump_hex_block.
 enum HexBlockMode : int { hex_plain = 0, hex_integer = 1, hex_bitstring = 2 };
 
+// ---- diagnostics ------------------------------------------------------------
+#if defined(__GNUC__)
+#define QUODEX_PRINTF(a, b) __attribute__((format(printf, a, b)))
+#else
+#define QUODEX_PRINTF(a, b)
+#endif
+// Every "Error: " and "Warning: " line of the dump is written by one writer:
+// the word, the formatted text, a full stop and the line end, written when
+// there is a dump stream and counted always.
+void report_error(const char *format, ...) QUODEX_PRINTF(1, 2);
+void report_warning(const char *format, ...) QUODEX_PRINTF(1, 2);
+
 // ---- header reader -------------------------------------------------------
-int read_item_header(std::FILE *input, ItemHeader &h);
+int read_item_header(Input &in, ItemHeader &h);
 void report_noncanonical_length(const ItemHeader &h);
 void report_eof(int level, long missing);
 
 // ---- walker and dump output ----------------------------------------------
 // top_level: this call is the outermost walk (its extent is not yet known).
-int walk_items(std::FILE *input, int level, int length, int indefinite, bool top_level = false);
-void print_nested_content(std::FILE *input, int level, const ItemHeader &h);
-int probe_input(std::FILE *input, const ItemHeader &h);
-void dump_print(int level, const char *format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
-// Writes "Error: <message>.", when there is a dump, and counts the error.
-void report_error(const char *format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+int walk_items(Input &in, int level, int length, int indefinite, bool top_level = false);
+void print_nested_content(Input &in, int level, const ItemHeader &h);
+int probe_input(Input &in, const ItemHeader &h);
+void dump_print(int level, const char *format, ...) QUODEX_PRINTF(2, 3);
 
 // ---- item printer ----------------------------------------------------------
-void print_item(std::FILE *input, const ItemHeader &h, int level);
+void print_item(Input &in, const ItemHeader &h, int level);
 const char *universal_tag_name(int tag);
 int zero_length_allowed(const ItemHeader &h);
 
 // ---- value formatters ----------------------------------------------------
-void print_integer(std::FILE *input, int length, int level);
-void dump_hex_block(std::FILE *input, long length, int mode, int unused_bits);
-void print_bit_string(std::FILE *input, int length, int unused_bits, int level);
-void print_string(std::FILE *input, long length, int level, int kind);
-int sniff_text_kind(std::FILE *input, long length);
-void print_oid_item(std::FILE *input, const ItemHeader &h, int level);
+void print_integer(Input &in, int length, int level);
+void dump_hex_block(Input &in, long length, int mode, int unused_bits);
+void print_bit_string(Input &in, int length, int unused_bits, int level);
+void print_string(Input &in, long length, int level, int kind);
+int sniff_text_kind(Input &in, long length);
+void print_oid_item(Input &in, const ItemHeader &h, int level);
 int print_oid(char *text, int &text_length, const unsigned char *content, int length);
 
 }  // namespace quodex

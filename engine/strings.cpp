@@ -76,16 +76,6 @@ bool is_white_space(int c) {
 
 // ---- output ----------------------------------------------------------------
 
-void write_error(const char *message) {
-    if (dump_stream != nullptr) std::fprintf(dump_stream, "Error: %s.\n", message);
-    ++error_count;
-}
-
-void write_warning(const char *message) {
-    if (dump_stream != nullptr) std::fprintf(dump_stream, "Warning: %s.\n", message);
-    ++warning_count;
-}
-
 // Converts one 16-bit character to the console's narrow character set: UTF-8
 // here (at most 3 bytes), the OEM code page on Windows. A value that the
 // target cannot carry (a lone surrogate in UTF-8) becomes "?".
@@ -145,13 +135,6 @@ int effective_level(int level) {
     return (level >= 16 && level <= 999) ? 15 : level;
 }
 
-// Reads the rest of a multi-byte character; EOF at end of input.
-int read_continuation(std::FILE *input) {
-    const int c = std::fgetc(input);
-    if (c != EOF) ++input_position;
-    return c;
-}
-
 // Writes the century of a buffered YYMMDDhhmmssZ time and sets the date faults.
 void write_utc_century(int level, const char *t, StringFaults &faults) {
     dump_print(level, "%s", t[0] >= '5' ? "19" : "20");
@@ -182,21 +165,22 @@ void write_date(int level, const char *d) {
 }
 
 void report_faults(const StringFaults &f) {
-    if (f.printable) write_error("PrintableString contains illegal character(s)");
-    if (f.ia5) write_error("IA5String contains illegal character(s)");
-    if (f.time) write_error("Time is encoded incorrectly");
-    if (f.time_32bit) write_warning("Time value cannot be represented in a 32-bit time_t");
+    if (f.printable) report_error("PrintableString contains illegal character(s)");
+    if (f.ia5) report_error("IA5String contains illegal character(s)");
+    if (f.time) report_error("Time is encoded incorrectly");
+    if (f.time_32bit) report_warning("Time value cannot be represented in a 32-bit time_t");
     if (f.far_date) {
-        write_error(f.twenty_years ? "Time value is either more than twenty years in the past or "
-                                     "more than half a century in the future"
-                                   : "Time value is more than half a century in the future");
+        report_error("%s", f.twenty_years
+                               ? "Time value is either more than twenty years in the past or "
+                                 "more than half a century in the future"
+                               : "Time value is more than half a century in the future");
     }
-    if (f.odd_length) write_error("BMPString has missing final byte/half character");
+    if (f.odd_length) report_error("BMPString has missing final byte/half character");
 }
 
 }  // namespace
 
-void print_string(std::FILE *input, long length, int level, int kind) {
+void print_string(Input &in, long length, int level, int kind) {
     if (length < 0) length = 0;
     const bool shortened = length > MAX_SHOWN_BYTES && print_all_data == 0;
     const long shown = shortened ? MAX_SHOWN_BYTES : length;
@@ -217,7 +201,7 @@ void print_string(std::FILE *input, long length, int level, int kind) {
     // Takes the next byte of a multi-byte character; at end of input it is
     // reported and false returned.
     const auto take = [&](int &byte) {
-        byte = read_continuation(input);
+        byte = in.get();
         if (byte == EOF) {
             report_eof(out, length - i);
             return false;
@@ -230,12 +214,11 @@ void print_string(std::FILE *input, long length, int level, int kind) {
         if (length > LONG_STRING_BYTES && position % CHARACTERS_PER_LINE == 0) {
             dump_print(out, "\n");
         }
-        const int c = std::fgetc(input);
+        const int c = in.get();
         if (c == EOF) {
             report_eof(out, length - i);
             return;
         }
-        ++input_position;
         const long at = i++;
         const bool last_odd_byte = at == shown - 1 && shown % 2 == 1;
         ++characters;
@@ -314,12 +297,11 @@ void print_string(std::FILE *input, long length, int level, int kind) {
         dump_print(out, "[ Another %ld characters skipped ]", length - shown);
         // The rest is read, not seeked over, and still checked.
         for (; i < length; ++i) {
-            const int c = std::fgetc(input);
+            const int c = in.get();
             if (c == EOF) {
                 report_eof(out, length - i);
                 return;
             }
-            ++input_position;
             check_character(kind, c, faults);
         }
         dump_print(out, "\n");
@@ -338,14 +320,13 @@ void print_string(std::FILE *input, long length, int level, int kind) {
     report_faults(faults);
 }
 
-// The stream must be seekable: the bytes looked at are given back.
-int sniff_text_kind(std::FILE *input, long length) {
+// Looks ahead only: the position is unchanged.
+int sniff_text_kind(Input &in, long length) {
     if (length <= 2) return 0;
     const long n = length < SNIFF_BYTES ? length : SNIFF_BYTES;
     unsigned char bytes[SNIFF_BYTES];
-    const long m = static_cast<long>(std::fread(bytes, 1, static_cast<std::size_t>(n), input));
+    const long m = static_cast<long>(in.peek(bytes, static_cast<std::size_t>(n)));
     if (m == 0) return 0;
-    std::fseek(input, -m, SEEK_CUR);
 
     if (n == 3) {
         for (long k = 0; k < m; ++k) {

@@ -3,7 +3,7 @@
 // walk_items reads the items of one nesting level, writes a record line for
 // each ("^level offset header_size length : " + the printer's text) and checks
 // that the items fill their container exactly. The input is read as a stream
-// in one pass; the only backward moves are short re-reads of a few octets.
+// in one pass; the only looks ahead are short peeks of a few octets.
 #include <cctype>
 #include <climits>
 #include <cstdarg>
@@ -17,10 +17,6 @@ namespace {
 
 constexpr int HEADER_DUMP_OCTETS = 24;  // octets shown by a level 2 header dump
 constexpr int BASE64_PROBE_OCTETS = 4;
-
-std::FILE *diagnostics() {
-    return dump_stream ? dump_stream : stdout;
-}
 
 // Writes the decimal form of value, sign first, to out (room for 21 chars);
 // returns the new end.
@@ -62,36 +58,31 @@ void write_record_prefix(int level, long offset, int header_size, long length) {
 }
 
 // "<30 82 01 0A>": the header octets and, at level 2 and above, a peek at the
-// first content octets (read, then given back: input_position is unchanged).
-void write_header_dump(std::FILE *input, const ItemHeader &h, int level) {
+// first content octets (the position is unchanged).
+void write_header_dump(Input &in, const ItemHeader &h, int level) {
     dump_print(level, "<%02X", h.header[0]);
     for (int i = 1; i < h.header_size; ++i) dump_print(level, " %02X", h.header[i]);
     if (header_dump_level >= 2 && h.header_size < HEADER_DUMP_OCTETS && !unseekable_input) {
         long wanted = HEADER_DUMP_OCTETS - h.header_size;
         if (!h.indefinite && h.length < wanted) wanted = h.length;
-        long read = 0;
-        for (; read < wanted; ++read) {
-            const int octet = std::getc(input);
-            if (octet == EOF) break;
-            dump_print(level, " %02X", octet);
-        }
-        if (read > 0) std::fseek(input, -read, SEEK_CUR);
+        unsigned char octets[HEADER_DUMP_OCTETS];
+        const std::size_t got = wanted > 0 ? in.peek(octets, static_cast<std::size_t>(wanted)) : 0;
+        for (std::size_t i = 0; i < got; ++i) dump_print(level, " %02X", octets[i]);
     }
     dump_print(level, "%s", ">\n");
 }
 
 // Octets a container still lacked (negative: had too many) when its walk ended.
 void report_inconsistent_length(long long difference) {
-    std::fprintf(diagnostics(), "Error: Inconsistent object length, %lld byte%s difference.\n",
-                 difference, difference > 1 ? "s" : "");
-    ++error_count;
+    report_error("Inconsistent object length, %lld byte%s difference", difference,
+                 difference > 1 ? "s" : "");
 }
 
 // A length field of more than four octets: the data cannot be trusted, so
 // the walk stops and says so on standard error.
-void report_invalid_data(const ItemHeader &h) {
+void report_invalid_data(const Input &in, const ItemHeader &h) {
     std::fflush(stdout);
-    std::fprintf(stderr, "\nError: Invalid data encountered at position %ld:", input_position);
+    std::fprintf(stderr, "\nError: Invalid data encountered at position %ld:", in.position());
     for (int i = 0; i < h.header_size; ++i) std::fprintf(stderr, " %02X", h.header[i]);
     std::fputs(".\n", stderr);
 }
@@ -111,39 +102,31 @@ bool is_sequence_or_set_octet(int c) {
 
 // Text such as "MIIB..." is base64, not binary data. A SEQUENCE or SET whose
 // length octet happens to be a letter or digit is told apart by its third octet.
-bool looks_like_base64(std::FILE *input, const ItemHeader &h) {
+// The input stands at the item's first octet.
+bool looks_like_base64(Input &in, const ItemHeader &h) {
     const int first = h.header[0];
     const int second = h.header[1];
     const bool both_alnum = std::isalnum(first) && std::isalnum(second);
     const bool both_dash = first == '-' && second == '-';
     if (!both_alnum && !both_dash) return false;
-    int octets[BASE64_PROBE_OCTETS];
-    int read = 0;
-    while (read < BASE64_PROBE_OCTETS) {
-        const int octet = std::getc(input);
-        if (octet == EOF) break;
-        octets[read++] = octet;
-    }
-    int leading = 0;
+    unsigned char octets[BASE64_PROBE_OCTETS];
+    const std::size_t read = in.peek(octets, BASE64_PROBE_OCTETS);
+    std::size_t leading = 0;
     while (leading < read && is_base64_char(octets[leading])) ++leading;
     bool base64 = leading == BASE64_PROBE_OCTETS;
     if (base64 && is_sequence_or_set_octet(first) && is_sequence_or_set_octet(octets[2]))
         base64 = false;
-    if (read > 0) std::fseek(input, -read, SEEK_CUR);
     return base64;
 }
 
 // Handles the single octet left in a definite container (X.690 8.1.1: one
 // octet cannot be an item). An identifier octet of a universal type up to SET
-// is given back and read as the next item, which then runs past the container.
-bool single_octet_starts_item(std::FILE *input) {
-    const int octet = std::getc(input);
-    if (octet == EOF) return false;
-    if (octet >= 0x01 && octet <= 0x31) {
-        std::ungetc(octet, input);
-        return true;
-    }
-    ++input_position;  // a stray octet: consumed
+// is left in place and read as the next item, which then runs past the container.
+bool single_octet_starts_item(Input &in) {
+    unsigned char octet;
+    if (in.peek(&octet, 1) == 0) return false;
+    if (octet >= 0x01 && octet <= 0x31) return true;
+    in.get();  // a stray octet: consumed
     return false;
 }
 
@@ -241,16 +224,31 @@ void write_plain_format(const char *format, va_list args) {
 
 }  // namespace
 
+namespace {
+
+void write_diagnostic(const char *word, const char *format, va_list args) {
+    if (dump_stream == nullptr) return;
+    std::fputs(word, dump_stream);
+    std::vfprintf(dump_stream, format, args);
+    std::fputs(".\n", dump_stream);
+}
+
+}  // namespace
+
 void report_error(const char *format, ...) {
-    if (dump_stream != nullptr) {
-        std::fputs("Error: ", dump_stream);
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(dump_stream, format, args);
-        va_end(args);
-        std::fputs(".\n", dump_stream);
-    }
+    va_list args;
+    va_start(args, format);
+    write_diagnostic("Error: ", format, args);
+    va_end(args);
     ++error_count;
+}
+
+void report_warning(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    write_diagnostic("Warning: ", format, args);
+    va_end(args);
+    ++warning_count;
 }
 
 void dump_print(int level, const char *format, ...) {
@@ -264,40 +262,40 @@ void dump_print(int level, const char *format, ...) {
     va_end(args);
 }
 
-int probe_input(std::FILE *input, const ItemHeader &h) {
+int probe_input(Input &in, const ItemHeader &h) {
     // Lengths near 2^31 would overflow the sum: the walk takes the extent
     // from the header itself (item_extent), this result saturates.
     const long long extent = item_extent(h);
     const int result =
         h.indefinite ? TOP_LEVEL_LENGTH : static_cast<int>(extent > INT_MAX ? INT_MAX : extent);
-    if (unseekable_input || input == stdin || std::fseek(input, -h.header_size, SEEK_CUR) != 0) {
+    if (unseekable_input || !in.can_seek()) {
         unseekable_input = 1;
         decode_encapsulated = 0;
         if (!quiet_stdin)
             std::puts("Warning: Input is non-seekable, some functionality has been disabled.");
         return result;
     }
-    if (looks_like_base64(input, h)) {
+    const long item_start = in.position() - h.header_size;
+    in.rewind_to(item_start);
+    if (looks_like_base64(in, h)) {
         std::fflush(stdout);
         std::fputs("Error: This file appears to be a base64-encoded text file, not binary data.\n",
                    stderr);
         std::fputs("       In order to display it you first need to decode it into its\n", stderr);
         std::fputs("       binary form.\n", stderr);
-        return 1;  // the stream stays at the item's first octet
+        return 1;  // the input stays at the item's first octet
     }
-    std::fseek(input, h.header_size, SEEK_CUR);
+    in.rewind_to(item_start + h.header_size);
     return result;
 }
 
-int walk_items(std::FILE *input, int level, int length, int indefinite, bool top_level) {
-    long offset = input_position;
+int walk_items(Input &in, int level, int length, int indefinite, bool top_level) {
+    long offset = in.position();
     long long remaining = length;  // 64 bits: a header plus 2^31 - 1 octets fits
     bool top_indefinite = false;   // outermost item of indefinite length
 
     if (level > MAX_NESTING_LEVEL) {
-        std::fprintf(diagnostics(), "Error: Object contains more than %d levels of nesting.\n",
-                     MAX_NESTING_LEVEL);
-        ++error_count;
+        report_error("Object contains more than %d levels of nesting", MAX_NESTING_LEVEL);
         return 1;
     }
     if (!top_level && length == 0 && !indefinite) return 0;
@@ -305,47 +303,39 @@ int walk_items(std::FILE *input, int level, int length, int indefinite, bool top
     ItemHeader h;
     int status;
     bool probed = false;
-    while ((status = read_item_header(input, h)) == 1) {
+    while ((status = read_item_header(in, h)) == 1) {
         if (top_level && !probed) {
             probed = true;
-            if (probe_input(input, h) == 1) {
-                // Base64 text: nothing here can be dumped. The stream is back
-                // at the first octet; so is the count.
-                input_position = offset;
-                return 0;
-            }
+            if (probe_input(in, h) == 1) return 0;  // base64 text: nothing here can be dumped
             top_indefinite = h.indefinite != 0;
             remaining = top_indefinite ? 0 : item_extent(h);
         }
-        if (header_dump_level >= 1) write_header_dump(input, h, level);
+        if (header_dump_level >= 1) write_header_dump(in, h, level);
 
         const bool end_of_contents = h.header[0] == 0x00;
         if (end_of_contents) {
             // X.690 8.1.5: end-of-contents octets close an indefinite length only.
-            if (!indefinite) {
-                std::fputs("Error: Spurious EOC in definite-length item.\n", diagnostics());
-                ++error_count;
-            }
+            if (!indefinite) report_error("Spurious EOC in definite-length item");
             write_record_prefix(level, offset, h.header_size, h.length);
             dump_print(level, "%c", '\n');
         } else {
             write_record_prefix(level, offset, h.header_size, h.length);
-            print_item(input, h, level);
+            print_item(in, h, level);
         }
         if (top_indefinite) return 0;
 
-        remaining -= input_position - offset;
-        offset = input_position;
+        remaining -= in.position() - offset;
+        offset = in.position();
         if (indefinite) {
             if (end_of_contents) return 0;
             continue;
         }
         if (remaining < 0) return remaining < -INT_MAX ? INT_MAX : static_cast<int>(-remaining);
         if (remaining == 0) return 0;
-        if (remaining == 1 && !single_octet_starts_item(input)) return 1;
+        if (remaining == 1 && !single_octet_starts_item(in)) return 1;
     }
     if (status == -1) {
-        report_invalid_data(h);
+        report_invalid_data(in, h);
         return 1;
     }
     // End of input before the container was filled.
@@ -354,11 +344,11 @@ int walk_items(std::FILE *input, int level, int length, int indefinite, bool top
     return 0;
 }
 
-void print_nested_content(std::FILE *input, int level, const ItemHeader &h) {
+void print_nested_content(Input &in, int level, const ItemHeader &h) {
     // A non-canonical length is reported before the content it announces.
     if (h.noncanonical_at) report_noncanonical_length(h);
     if (h.length == 0 && !h.indefinite) return;  // empty: no content lines
-    const int difference = walk_items(input, level + 1, h.length, h.indefinite);
+    const int difference = walk_items(in, level + 1, h.length, h.indefinite);
     if (difference != 0) report_inconsistent_length(difference);
 }
 

@@ -255,7 +255,7 @@ TEST(ProbeInput, Base64TextIsRefusedWithoutADump) {
         EXPECT_EQ(reported, row.base64);
         if (row.base64) {
             EXPECT_EQ(result.dump, "");
-            EXPECT_EQ(quodex::input_position, 0);
+            EXPECT_EQ(result.position, 0);
         }
     }
 }
@@ -318,7 +318,7 @@ TEST(WalkItems, ArbitraryInputEnds) {
                 b = static_cast<unsigned char>(random() % 4 == 0 ? random() % 0x32 : random());
         }
         const dump_run::Result result = dump_run::walk_bytes(bytes);
-        ASSERT_LE(quodex::input_position, static_cast<long>(bytes.size()));
+        ASSERT_LE(result.position, static_cast<long>(bytes.size()));
         ASSERT_GE(result.errors, 0);
     }
     testing::internal::GetCapturedStderr();
