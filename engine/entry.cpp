@@ -90,6 +90,7 @@ struct Run {
     long start_offset = 0;
     bool options_open = true;  // cleared by "--"
     bool dump_file_named = false;
+    std::string dump_name = "standard output";  // for a message about a failed write
 };
 
 bool is_digit(char c) {
@@ -118,11 +119,14 @@ int parse_option_number(const char *text) {
     return static_cast<int>(negative ? -value : value);
 }
 
-// "NAME: " and the system's text for errno, on standard error.
-void report_open_failure(const char *name) {
-    const int error = errno;
-    std::fflush(stdout);
+// "NAME: " and the system's text for the error, on standard error.
+void report_system_error(const char *name, int error) {
+    flush_before_message();
     std::fprintf(stderr, "%s: %s\n", name, std::strerror(error));
+}
+
+void report_open_failure(const char *name) {
+    report_system_error(name, errno);
 }
 
 // The width of the terminal that standard output writes to, if it is one.
@@ -145,13 +149,6 @@ void set_stdin_binary() {
 #endif
 }
 
-void close_dump_stream() {
-    if (dump_stream == nullptr) return;
-    std::fflush(dump_stream);
-    if (dump_stream != stdout) std::fclose(dump_stream);  // standard output stays open
-    dump_stream = nullptr;
-}
-
 bool open_dump_file(const char *name, Run &run) {
     std::FILE *file = std::fopen(name, "w");
     if (file == nullptr) {
@@ -159,9 +156,10 @@ bool open_dump_file(const char *name, Run &run) {
         return false;
     }
     // A second f in one run replaces the first file, which is closed here.
-    if (dump_stream != nullptr && dump_stream != stdout) std::fclose(dump_stream);
+    if (dump_stream != stdout) close_dump_stream();
     dump_stream = file;
     run.dump_file_named = true;
+    run.dump_name = name;
     return true;
 }
 
@@ -274,6 +272,21 @@ void discard_octets(std::FILE *input, long count) {
         if (std::getc(input) == EOF) return;
 }
 
+// Nothing to dump: the input cannot be read (a directory, a closed standard
+// input) or holds nothing at the start offset. Says so on standard error.
+bool input_has_data(Input &in, const char *name, const Run &run) {
+    unsigned char first;
+    if (in.peek(&first, 1) == 1) return true;
+    if (in.read_error() != 0) {
+        report_system_error(name, in.read_error());
+    } else if (run.start_offset > 0) {
+        flush_before_message();
+        std::fprintf(stderr, "%s: start offset %ld lies at or beyond the end of the input\n", name,
+                     run.start_offset);
+    }
+    return false;
+}
+
 std::FILE *open_input(const char *name, const Run &run) {
     if (unseekable_input) {
         set_stdin_binary();
@@ -288,15 +301,6 @@ std::FILE *open_input(const char *name, const Run &run) {
     if (run.start_offset != 0 && std::fseek(input, run.start_offset, SEEK_SET) != 0)
         discard_octets(input, run.start_offset);
     return input;
-}
-
-// Eight or more octets after the first item are worth a warning; a few
-// octets of padding are not.
-void check_trailing_data(Input &in) {
-    const long position = in.position();
-    unsigned char octets[TRAILING_DATA_OCTETS];
-    if (in.read(octets, sizeof octets) != sizeof octets) return;
-    report_warning("Further data follows ASN.1 data at position %ld", position);
 }
 
 // Steps of a run up to the end of the walk; false when the run stops early.
@@ -325,8 +329,10 @@ bool run_engine(int argc, const char *const *argv, Run &run) {
     if (input == nullptr) return false;
     Input in;
     in.attach_file(input, input == stdin);
-    walk_items(in, 0, TOP_LEVEL_LENGTH, 0, true);
-    if (!unseekable_input && run.start_offset == 0) check_trailing_data(in);
+    if (input_has_data(in, unseekable_input ? "standard input" : argv[next], run)) {
+        walk_items(in, 0, TOP_LEVEL_LENGTH, 0, true);
+        if (!unseekable_input && run.start_offset == 0) check_trailing_data(in);
+    }
     if (input != stdin)
         std::fclose(input);
     else
@@ -335,6 +341,15 @@ bool run_engine(int argc, const char *const *argv, Run &run) {
 }
 
 }  // namespace
+
+// Eight or more octets after the first item are worth a warning; a few
+// octets of padding are not.
+void check_trailing_data(Input &in) {
+    const long position = in.position();
+    unsigned char octets[TRAILING_DATA_OCTETS];
+    if (in.read(octets, sizeof octets) != sizeof octets) return;
+    report_warning("Further data follows ASN.1 data at position %ld", position);
+}
 
 void print_usage() {
     for (const char *line : USAGE_TEXT) std::puts(line);
@@ -347,21 +362,44 @@ long engine_main(int argc, const char *const *argv) {
         while (count < argc && argv[count] != nullptr) ++count;
 
     if (count < 2) print_usage();
-    dump_stream = stdout;
+    begin_run(stdout);
     probe_console_width();
+
+    Run run;
+    run_engine(count, argv, run);
+
+    if (!close_dump_stream()) {
+        // The dump is cut short: the run did not do what was asked.
+        flush_before_message();
+        std::fprintf(stderr, "Error: Writing the dump to '%s' failed: %s.\n", run.dump_name.c_str(),
+                     std::strerror(dump_write_error));
+        ++error_count;
+    }
+    free_oid_table();
+    return error_count;
+}
+
+void begin_run(std::FILE *dump) {
+    dump_stream = dump;
     error_count = 0;
     warning_count = 0;
     decode_encapsulated = 1;
     // Per run: an earlier run on standard input must not make this one
     // ignore the file it names.
     unseekable_input = 0;
+    dump_write_error = 0;
+}
 
-    Run run;
-    run_engine(count, argv, run);
-
-    close_dump_stream();
-    free_oid_table();
-    return error_count;
+bool close_dump_stream() {
+    if (dump_stream == nullptr) return dump_write_error == 0;
+    Output *out = dump_out();
+    out->flush();
+    // Standard output stays open; a file's close may still find a failure.
+    if (dump_stream != stdout && std::fclose(dump_stream) != 0) out->set_error(errno ? errno : EIO);
+    if (dump_write_error == 0) dump_write_error = out->error();
+    out->attach(nullptr);
+    dump_stream = nullptr;
+    return dump_write_error == 0;
 }
 
 }  // namespace quodex

@@ -84,7 +84,7 @@ void report_noncanonical_length(const ItemHeader &h) {
 }
 
 void report_eof(int level, long missing) {
-    dump_print(level, "%c", '\n');
+    dump_char(level, '\n');
     if (missing <= 1)
         report_error("Unexpected EOF, 1 byte missing");
     else

@@ -1,6 +1,7 @@
 // The engine's input reader.
 #include "engine/input.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace quodex {
@@ -8,6 +9,8 @@ namespace quodex {
 void Input::attach_file(std::FILE *file, bool octet_by_octet) {
     file_ = file;
     octet_by_octet_ = octet_by_octet;
+    read_error_ = 0;
+    limit_ = -1;
     origin_ = octet_by_octet ? -1 : std::ftell(file);
     data_ = buffer_;
     size_ = next_ = 0;
@@ -17,11 +20,20 @@ void Input::attach_file(std::FILE *file, bool octet_by_octet) {
 void Input::attach_memory(const unsigned char *data, std::size_t size) {
     file_ = nullptr;
     octet_by_octet_ = false;
+    read_error_ = 0;
+    limit_ = -1;
     origin_ = 0;
     data_ = data;
     size_ = data != nullptr ? size : 0;
     next_ = 0;
     base_ = 0;
+}
+
+void Input::set_limit(long octets) {
+    limit_ = octets < 0 ? -1 : octets;
+    // Memory: the range is cut here; a file stops reading at the limit.
+    if (file_ == nullptr && limit_ >= 0 && static_cast<std::size_t>(limit_) < size_)
+        size_ = static_cast<std::size_t>(limit_);
 }
 
 bool Input::can_seek() const {
@@ -41,7 +53,14 @@ void Input::fill_ahead(std::size_t wanted) {
             base_ += static_cast<long>(drop);
         }
         if (size_ == CAPACITY) return;
+        std::size_t room = CAPACITY - size_;
+        if (limit_ >= 0) {
+            const long left = limit_ - (base_ + static_cast<long>(size_));
+            if (left <= 0) return;
+            if (static_cast<std::size_t>(left) < room) room = static_cast<std::size_t>(left);
+        }
         std::size_t got = 0;
+        errno = 0;
         if (octet_by_octet_) {
             const int c = std::getc(file_);
             if (c != EOF) {
@@ -49,15 +68,18 @@ void Input::fill_ahead(std::size_t wanted) {
                 got = 1;
             }
         } else {
-            got = std::fread(buffer_ + size_, 1, CAPACITY - size_, file_);
+            got = std::fread(buffer_ + size_, 1, room, file_);
         }
-        if (got == 0) return;
+        if (got == 0) {
+            if (std::ferror(file_) && read_error_ == 0) read_error_ = errno != 0 ? errno : EIO;
+            return;
+        }
         size_ += got;
     }
 }
 
-int Input::get() {
-    if (next_ == size_) fill_ahead(1);
+int Input::get_after_refill() {
+    fill_ahead(1);
     if (next_ == size_) return EOF;
     return data_[next_++];
 }
@@ -83,6 +105,7 @@ std::size_t Input::peek(unsigned char *out, std::size_t n) {
 }
 
 long Input::skip(long n, int *last) {
+    if (limit_ >= 0 && n > limit_ - position()) n = limit_ - position();
     if (n <= 0) return 0;
     long done = 0;
     // Over the octets at hand first.

@@ -25,9 +25,11 @@ class Input {
     void attach_file(std::FILE *file, bool octet_by_octet = false);
     // Reads size octets at data (not owned; they must outlive the run).
     void attach_memory(const unsigned char *data, std::size_t size);
+    // Ends the input after `octets` octets from position 0 (a byte range).
+    void set_limit(long octets);
 
     // The next octet, or EOF at the end of the input.
-    int get();
+    int get() { return next_ < size_ ? data_[next_++] : get_after_refill(); }
     // Takes up to n octets into out; returns how many there were.
     std::size_t read(unsigned char *out, std::size_t n);
     // Copies up to n of the next octets into out without taking them.
@@ -43,8 +45,12 @@ class Input {
     // Whether the source itself can go back: memory and regular files yes,
     // pipes, terminals and octet-by-octet streams no.
     bool can_seek() const;
+    // The system's error (errno) of a failed read, 0 when every read worked:
+    // a failed read ends the input like its end does.
+    int read_error() const { return read_error_; }
 
   private:
+    int get_after_refill();
     // Makes at least `wanted` octets available after next_, or all that are left.
     void fill_ahead(std::size_t wanted);
     std::size_t available() const { return size_ - next_; }
@@ -54,6 +60,8 @@ class Input {
 
     std::FILE *file_ = nullptr;
     bool octet_by_octet_ = false;
+    int read_error_ = 0;
+    long limit_ = -1;  // position where the input ends, or -1
     long origin_ = 0;  // offset of position 0 in the file
     const unsigned char *data_ = nullptr;
     std::size_t size_ = 0;  // octets at data_

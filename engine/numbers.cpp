@@ -68,7 +68,12 @@ void print_integer(Input &in, int length, int level) {
         value = (value << 8) | static_cast<std::uint32_t>(c);
     }
     // Only a four-octet content reaches the sign bit of the 32-bit value.
-    dump_print(level, "%ld\n", static_cast<long>(static_cast<std::int32_t>(value)));
+    if (Output *out = shown_at(level)) {
+        char text[24];
+        char *end = format_decimal(text, static_cast<std::int32_t>(value));
+        *end++ = '\n';
+        out->write(text, static_cast<std::size_t>(end - text));
+    }
     report_integer_checks(first, second);
 }
 
@@ -88,14 +93,14 @@ void dump_hex_block(Input &in, long length, int mode, int unused_bits) {
         const int column = static_cast<int>(p % per_line);
         if (column == 0) {
             if (show_text) dump_print(0, "    %s", text);
-            if (p != 0) dump_print(0, "\n");
+            if (p != 0) dump_char(0, '\n');
         }
         const int c = in.get();
         if (c == EOF) {
             report_eof(0, length - p);
             return;
         }
-        dump_print(0, column == 0 ? "%02X" : " %02X", c);
+        dump_hex_octet(0, c, column != 0);
         if (show_text) {
             text[column] = (c >= 0x20 && c <= 0x7E) ? static_cast<char>(c) : '.';
             text[column + 1] = '\0';
@@ -114,7 +119,7 @@ void dump_hex_block(Input &in, long length, int mode, int unused_bits) {
         last = pass_over(in, skipped);
         if (last < 0) return;
     }
-    dump_print(0, "\n");
+    dump_char(0, '\n');
 
     if (mode == hex_integer && first >= 0) report_integer_checks(first, second);
     if (mode == hex_bitstring && last >= 0 && unused_bits_valid(unused_bits)) {

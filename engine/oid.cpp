@@ -33,6 +33,24 @@ struct OidText {
         const int n = std::snprintf(text + length, static_cast<std::size_t>(room), format, args...);
         if (n > 0) length += n < room ? n : room - 1;
     }
+
+    // The same as append("%s", text) and append(" %ld", value), without the
+    // C library's formatter (called for every arc of every identifier).
+    void append_text(const char *s, std::size_t n) {
+        const std::size_t room = static_cast<std::size_t>(OID_TEXT_SIZE - length);
+        if (room <= 1) return;
+        if (n > room - 1) n = room - 1;
+        std::memcpy(text + length, s, n);
+        length += static_cast<int>(n);
+        text[length] = '\0';
+    }
+    void append_number(long value, bool blank_before) {
+        char digits[24];
+        char *end = digits;
+        if (blank_before) *end++ = ' ';
+        end = format_decimal(end, value);
+        append_text(digits, static_cast<std::size_t>(end - digits));
+    }
 };
 
 // Collects the 128 bits of a UUID arc, most significant first.
@@ -53,7 +71,7 @@ struct UuidBits {
 
 // Writes the ".\n" that stands for a value that could not be decoded.
 void write_missing_value() {
-    if (dump_stream != nullptr) std::fputs(".\n", dump_stream);
+    if (Output *out = dump_out()) out->write(".\n", 2);
 }
 
 }  // namespace
@@ -76,7 +94,7 @@ int print_oid(char *text, int &text_length, const unsigned char *content, int le
 
     for (int k = 0; k < length; ++k) {
         if (out.length > OID_TEXT_LIMIT) {
-            out.append("%s", "...");
+            out.append_text("...", 3);
             return finish(0);
         }
         const unsigned byte = content[k];
@@ -116,11 +134,12 @@ int print_oid(char *text, int &text_length, const unsigned char *content, int le
             const long arc2 =
                 value < 80 ? static_cast<long>(value % 40) : static_cast<long>(value - 80);
             if (arc1 == 2 && arc2 > 50 && arc2 != 100) return finish(0);
-            out.append("%ld %ld", arc1, arc2);
+            out.append_number(arc1, false);
+            out.append_number(arc2, true);
             if (sub_bytes == 1 && byte == UUID_ARC_FIRST) uuid_arc = true;
             first = false;
         } else {
-            out.append(" %ld", static_cast<long>(value));
+            out.append_number(static_cast<long>(value), true);
         }
         value = 0;
         sub_bytes = 0;
@@ -134,7 +153,7 @@ void print_oid_item(Input &in, const ItemHeader &h, int level) {
     const long length = h.length;
     if (length < 0) return;  // the item printer reports a bad length field instead
     if (length > MAX_OID_CONTENT) {
-        std::fflush(stdout);
+        flush_before_message();
         std::fprintf(stderr, "\nError: Object identifier length %ld too large.\n", length);
         return;
     }
@@ -174,7 +193,7 @@ void print_oid_item(Input &in, const ItemHeader &h, int level) {
     }
 
     const int ok = print_oid(text, text_length, content, n);
-    dump_print(level, "%s\n", text);
+    dump_line(level, text);
     if (ok == 0) {
         report_error("OID has invalid encoding");
     } else if (length > GARBAGE_LENGTH) {

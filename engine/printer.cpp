@@ -61,7 +61,7 @@ void report_if_noncanonical(const ItemHeader &h) {
 
 // A four-octet length of 2^31 or more. The content is left unread.
 void report_bad_length(const ItemHeader &h) {
-    std::fflush(stdout);
+    flush_before_message();
     std::fprintf(stderr,
                  "\nError: Object has bad length field, tag = %02X, length = %lX, value =", h.tag,
                  static_cast<unsigned long>(static_cast<std::uint32_t>(h.length)));
@@ -72,7 +72,7 @@ void report_bad_length(const ItemHeader &h) {
 }
 
 void report_zero_length(const ItemHeader &h, int value_level) {
-    dump_print(value_level, "%c", '\n');
+    dump_char(value_level, '\n');
     report_error("Object has zero length");
     report_if_noncanonical(h);
 }
@@ -171,7 +171,7 @@ void print_bit_string_item(Input &in, const ItemHeader &h, int level, int value_
 }
 
 void print_unrecognised(Input &in, const ItemHeader &h, int value_level) {
-    dump_print(value_level, "%c", '\n');
+    dump_char(value_level, '\n');
     dump_print(value_level, "%s", "Unrecognised primitive, hex value is:");
     dump_hex_block(in, h.length, hex_plain, 0);
     report_if_noncanonical(h);
@@ -179,7 +179,7 @@ void print_unrecognised(Input &in, const ItemHeader &h, int value_level) {
 }
 
 void print_primitive_sequence_or_set(const char *name, int value_level) {
-    dump_print(value_level, "%c", '\n');
+    dump_char(value_level, '\n');
     report_error("%s has invalid primitive encoding", name);
 }
 
@@ -255,9 +255,9 @@ void print_universal_value(Input &in, const ItemHeader &h, int level, int value_
 
 void print_universal_item(Input &in, const ItemHeader &h, int level, bool outline_primitive) {
     if (outline_primitive)
-        dump_print(level, "%c", '\n');
+        dump_char(level, '\n');
     else
-        dump_print(level, "%s\n", universal_tag_name(h.tag));
+        dump_line(level, universal_tag_name(h.tag));
     if (h.length < 0 && h.tag != 5) {
         report_bad_length(h);
         return;
@@ -293,7 +293,7 @@ void print_tagged_item(Input &in, const ItemHeader &h, int level, bool outline_p
     if (outline_primitive) {
         dump_hex_block(in, h.length, hex_plain, 0);
         report_if_noncanonical(h);
-        dump_print(level, "%c", '\n');
+        dump_char(level, '\n');
         return;
     }
     const int kind = unseekable_input ? 0 : sniff_text_kind(in, h.length);

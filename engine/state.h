@@ -5,10 +5,12 @@
 // octets from an Input, which keeps the position.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
 #include "engine/input.h"
+#include "engine/output.h"
 
 namespace quodex {
 
@@ -23,6 +25,12 @@ extern std::FILE *dump_stream;  // stdout unless option f names a file
 extern long error_count;
 extern long warning_count;
 extern int decode_encapsulated;
+// The system's error (errno) of the first failed write or close of the dump
+// stream; 0 while the dump is written whole.
+extern int dump_write_error;
+// Run control of a library run (engine.h); null in a console run.
+extern const std::atomic<bool> *cancel_request;  // set by another thread: stop
+extern std::atomic<long long> *progress_octets;  // octets of the input walked so far
 
 // ---- persistent settings (kept from run to run) --------------------------
 extern int print_all_data;
@@ -40,6 +48,16 @@ extern int output_width;
 extern int hex_offsets;
 extern int allow_zero_length;
 extern int unseekable_input;
+
+// ---- runs ------------------------------------------------------------------
+// The per-run reset: the dump goes to `dump`, counts start at 0.
+void begin_run(std::FILE *dump);
+// After the first item: the "Further data follows" warning when eight or
+// more octets follow (reads them).
+void check_trailing_data(Input &in);
+// Flushes and clears the dump stream, closing it unless it is standard
+// output. False when a write or the close failed (dump_write_error says why).
+bool close_dump_stream();
 
 // Puts every persistent setting back to its value at program start (for
 // callers that need runs independent of earlier ones, such as tests).
@@ -89,7 +107,57 @@ int read_item_header(Input &in, ItemHeader &h);
 void report_noncanonical_length(const ItemHeader &h);
 void report_eof(int level, long missing);
 
+// True once the walk must end at once: a cancel request, or a dump that can
+// no longer be written. The walker polls it at every item.
+bool run_stopping();
+
 // ---- walker and dump output ----------------------------------------------
+// The writer in front of dump_stream (see dump_out).
+extern Output dump_writer;
+// The writer, attached to the current dump stream; null when there is none.
+inline Output *dump_out() {
+    if (dump_stream == nullptr) return nullptr;
+    if (dump_writer.file() != dump_stream) dump_writer.attach(dump_stream);
+    return &dump_writer;
+}
+// The writer when text at `level` is shown (below max_display_level), else null.
+inline Output *shown_at(int level) {
+    return level < max_display_level ? dump_out() : nullptr;
+}
+// Fast forms of dump_print for what is written per octet or per character:
+// the same text as dump_print(level, "%c"), (level, "%s") and
+// (level, blank_before ? " %02X" : "%02X").
+inline void dump_char(int level, char c) {
+    if (Output *out = shown_at(level)) out->put(c);
+}
+inline void dump_text(int level, const char *text) {
+    if (Output *out = shown_at(level)) out->write(text);
+}
+// dump_print(level, "%s\n", text).
+inline void dump_line(int level, const char *text) {
+    if (Output *out = shown_at(level)) {
+        out->write(text);
+        out->put('\n');
+    }
+}
+inline void dump_hex_octet(int level, int octet, bool blank_before) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    if (Output *out = shown_at(level)) {
+        if (blank_before) out->put(' ');
+        out->put(digits[(octet >> 4) & 0xF]);
+        out->put(digits[octet & 0xF]);
+    }
+}
+// Writes the decimal form of value, sign first, to text (room for 21
+// characters); returns the end.
+char *format_decimal(char *text, long value);
+// Hands the dump written so far to the dump stream and flushes it: before the
+// stream is read, replaced or closed.
+void flush_dump();
+// Before a message to standard output or standard error: the dump written so
+// far goes first, so that the two keep their order on a shared terminal.
+void flush_before_message();
+
 // top_level: this call is the outermost walk (its extent is not yet known).
 int walk_items(Input &in, int level, int length, int indefinite, bool top_level = false);
 void print_nested_content(Input &in, int level, const ItemHeader &h);

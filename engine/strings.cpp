@@ -109,7 +109,7 @@ void narrow_character(unsigned ch, char (&out)[4]) {
 void write_wide_character(int level, unsigned ch) {
     char text[4];
     narrow_character(ch & 0xFFFF, text);
-    dump_print(level, "%s", text);
+    dump_text(level, text);
 }
 
 // ---- string state ----------------------------------------------------------
@@ -137,7 +137,7 @@ int effective_level(int level) {
 
 // Writes the century of a buffered YYMMDDhhmmssZ time and sets the date faults.
 void write_utc_century(int level, const char *t, StringFaults &faults) {
-    dump_print(level, "%s", t[0] >= '5' ? "19" : "20");
+    dump_text(level, t[0] >= '5' ? "19" : "20");
     // Years 2038 to 2049 overflow a signed 32-bit time value.
     if ((t[0] == '3' && t[1] >= '8') || t[0] == '4') faults.time_32bit = true;
 }
@@ -160,8 +160,11 @@ void write_generalized_century(int level, const char *t, StringFaults &faults) {
 
 // Writes YYMMDDhhmmss as YY-MM-DD hh:mm:ss GMT.
 void write_date(int level, const char *d) {
-    dump_print(level, "%c%c-%c%c-", d[0], d[1], d[2], d[3]);
-    dump_print(level, "%c%c %c%c:%c%c:%c%c GMT", d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11]);
+    Output *out = shown_at(level);
+    if (out == nullptr) return;
+    const char text[] = {d[0], d[1], '-',  d[2], d[3],  '-',   d[4], d[5], ' ', d[6], d[7],
+                         ':',  d[8], d[9], ':',  d[10], d[11], ' ',  'G',  'M', 'T'};
+    out->write(text, sizeof text);
 }
 
 void report_faults(const StringFaults &f) {
@@ -212,7 +215,7 @@ void print_string(Input &in, long length, int level, int kind) {
     while (i < shown) {
         const long position = break_by_characters ? characters : i;
         if (length > LONG_STRING_BYTES && position % CHARACTERS_PER_LINE == 0) {
-            dump_print(out, "\n");
+            dump_char(out, '\n');
         }
         const int c = in.get();
         if (c == EOF) {
@@ -227,7 +230,7 @@ void print_string(Input &in, long length, int level, int kind) {
             case bmp: {
                 if (last_odd_byte) {
                     faults.odd_length = true;
-                    dump_print(out, "%c", displayed(c));
+                    dump_char(out, displayed(c));
                     break;
                 }
                 int d;
@@ -237,7 +240,7 @@ void print_string(Input &in, long length, int level, int kind) {
             }
             case utf8: {
                 if (c < 0x80) {
-                    dump_print(out, "%c", displayed(c));
+                    dump_char(out, displayed(c));
                     break;
                 }
                 // A lead byte whose sequence does not fit in the shown bytes, and
@@ -245,7 +248,7 @@ void print_string(Input &in, long length, int level, int kind) {
                 const bool two = (c & 0xE0) == 0xC0 && at + 2 <= shown;
                 const bool three = (c & 0xF0) == 0xE0 && at + 3 <= shown;
                 if (!two && !three) {
-                    dump_print(out, "%c", '.');
+                    dump_char(out, '.');
                     break;
                 }
                 int d;
@@ -268,12 +271,12 @@ void print_string(Input &in, long length, int level, int kind) {
                 if (buffer_time) {
                     time_text[at] = static_cast<char>(displayed(c));
                 } else {
-                    dump_print(out, "%c", displayed(c));
+                    dump_char(out, displayed(c));
                 }
                 break;
             case teletex:
                 // The top bit is ignored for the display test: 0xA0 to 0xFE pass unchanged.
-                dump_print(out, "%c", is_displayable(c & 0x7F) ? c : '.');
+                dump_char(out, is_displayable(c & 0x7F) ? c : '.');
                 break;
             case utf16_le:
                 if (last_odd_byte) {
@@ -283,17 +286,17 @@ void print_string(Input &in, long length, int level, int kind) {
                     int high;
                     if (!take(high)) return;
                 }
-                dump_print(out, "%c", displayed(c));
+                dump_char(out, displayed(c));
                 break;
             default:  // plain, printable, ia5
                 check_character(kind, c, faults);
-                dump_print(out, "%c", displayed(c));
+                dump_char(out, displayed(c));
                 break;
         }
     }
 
     if (shortened) {
-        dump_print(out, "\n");
+        dump_char(out, '\n');
         dump_print(out, "[ Another %ld characters skipped ]", length - shown);
         // The rest is read, not seeked over, and still checked.
         for (; i < length; ++i) {
@@ -304,7 +307,7 @@ void print_string(Input &in, long length, int level, int kind) {
             }
             check_character(kind, c, faults);
         }
-        dump_print(out, "\n");
+        dump_char(out, '\n');
     } else if (buffer_time) {
         if (kind == utc_time) {
             write_utc_century(out, time_text, faults);
@@ -313,9 +316,9 @@ void print_string(Input &in, long length, int level, int kind) {
             write_generalized_century(out, time_text, faults);
             write_date(out, time_text + 2);
         }
-        dump_print(out, "\n");
+        dump_char(out, '\n');
     } else {
-        dump_print(out, "\n");
+        dump_char(out, '\n');
     }
     report_faults(faults);
 }

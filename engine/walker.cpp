@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "engine/state.h"
 
@@ -18,25 +20,21 @@ namespace {
 constexpr int HEADER_DUMP_OCTETS = 24;  // octets shown by a level 2 header dump
 constexpr int BASE64_PROBE_OCTETS = 4;
 
-// Writes the decimal form of value, sign first, to out (room for 21 chars);
-// returns the new end.
-char *write_decimal(char *out, long value) {
-    char digits[24];
-    int count = 0;
-    unsigned long magnitude =
-        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *out++ = '-';
-    while (count > 0) *out++ = digits[--count];
-    return out;
-}
+// "00" to "99": decimal digits two at a time.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs digit_pairs;
 
 // Appends the decimal form of value and a blank to out; returns the new end.
 char *append_decimal(char *out, long value) {
-    out = write_decimal(out, value);
+    out = format_decimal(out, value);
     *out++ = ' ';
     return out;
 }
@@ -44,7 +42,9 @@ char *append_decimal(char *out, long value) {
 // The record prefix "^%d %d %d %d : ". Written once per item, so it bypasses
 // the general formatter.
 void write_record_prefix(int level, long offset, int header_size, long length) {
-    if (level >= max_display_level || dump_stream == nullptr) return;
+    if (level >= max_display_level) return;
+    Output *out = dump_out();
+    if (out == nullptr) return;
     char line[4 * 24 + 8];
     char *end = line;
     *end++ = '^';
@@ -54,20 +54,20 @@ void write_record_prefix(int level, long offset, int header_size, long length) {
     end = append_decimal(end, length);
     *end++ = ':';
     *end++ = ' ';
-    std::fwrite(line, 1, static_cast<std::size_t>(end - line), dump_stream);
+    out->write(line, static_cast<std::size_t>(end - line));
 }
 
 // "<30 82 01 0A>": the header octets and, at level 2 and above, a peek at the
 // first content octets (the position is unchanged).
 void write_header_dump(Input &in, const ItemHeader &h, int level) {
-    dump_print(level, "<%02X", h.header[0]);
-    for (int i = 1; i < h.header_size; ++i) dump_print(level, " %02X", h.header[i]);
+    dump_char(level, '<');
+    for (int i = 0; i < h.header_size; ++i) dump_hex_octet(level, h.header[i], i > 0);
     if (header_dump_level >= 2 && h.header_size < HEADER_DUMP_OCTETS && !unseekable_input) {
         long wanted = HEADER_DUMP_OCTETS - h.header_size;
         if (!h.indefinite && h.length < wanted) wanted = h.length;
         unsigned char octets[HEADER_DUMP_OCTETS];
         const std::size_t got = wanted > 0 ? in.peek(octets, static_cast<std::size_t>(wanted)) : 0;
-        for (std::size_t i = 0; i < got; ++i) dump_print(level, " %02X", octets[i]);
+        for (std::size_t i = 0; i < got; ++i) dump_hex_octet(level, octets[i], true);
     }
     dump_print(level, "%s", ">\n");
 }
@@ -81,7 +81,7 @@ void report_inconsistent_length(long long difference) {
 // A length field of more than four octets: the data cannot be trusted, so
 // the walk stops and says so on standard error.
 void report_invalid_data(const Input &in, const ItemHeader &h) {
-    std::fflush(stdout);
+    flush_before_message();
     std::fprintf(stderr, "\nError: Invalid data encountered at position %ld:", in.position());
     for (int i = 0; i < h.header_size; ++i) std::fprintf(stderr, " %02X", h.header[i]);
     std::fputs(".\n", stderr);
@@ -148,45 +148,25 @@ bool is_plain_format(const char *format) {
     return true;
 }
 
-class LineBuffer {
-  public:
-    ~LineBuffer() { flush(); }
-    void put(char c) {
-        if (size_ == sizeof text_) flush();
-        text_[size_++] = c;
-    }
-    void put_string(const char *s) {
-        flush();
-        std::fputs(s != nullptr ? s : "(null)", dump_stream);
-    }
-    void put_decimal(long value) {
-        char text[24];
-        const char *end = write_decimal(text, value);
-        for (const char *p = text; p != end; ++p) put(*p);
-    }
-    void put_hex(unsigned long value, int min_digits) {
-        static const char hex[] = "0123456789ABCDEF";
-        char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = hex[value & 0xF];
-            value >>= 4;
-        } while (value != 0);
-        while (count < min_digits) digits[count++] = '0';
-        while (count > 0) put(digits[--count]);
-    }
-    void flush() {
-        if (size_ > 0) std::fwrite(text_, 1, size_, dump_stream);
-        size_ = 0;
-    }
+void put_decimal(Output &out, long value) {
+    char text[24];
+    const char *end = format_decimal(text, value);
+    out.write(text, static_cast<std::size_t>(end - text));
+}
 
-  private:
-    char text_[256];
-    std::size_t size_ = 0;
-};
+void put_hex(Output &out, unsigned long value, int min_digits) {
+    static const char hex[] = "0123456789ABCDEF";
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = hex[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (count < min_digits) digits[count++] = '0';
+    while (count > 0) out.put(digits[--count]);
+}
 
-void write_plain_format(const char *format, va_list args) {
-    LineBuffer out;
+void write_plain_format(Output &out, const char *format, va_list args) {
     for (const char *p = format; *p != '\0'; ++p) {
         if (*p != '%') {
             out.put(*p);
@@ -205,15 +185,17 @@ void write_plain_format(const char *format, va_list args) {
             case 'c':
                 out.put(static_cast<char>(va_arg(args, int)));
                 break;
-            case 's':
-                out.put_string(va_arg(args, const char *));
+            case 's': {
+                const char *text = va_arg(args, const char *);
+                out.write(text != nullptr ? text : "(null)");
                 break;
+            }
             case 'd':
-                out.put_decimal(is_long ? va_arg(args, long) : va_arg(args, int));
+                put_decimal(out, is_long ? va_arg(args, long) : va_arg(args, int));
                 break;
             case 'X':
-                out.put_hex(is_long ? va_arg(args, unsigned long) : va_arg(args, unsigned),
-                            min_digits);
+                put_hex(out, is_long ? va_arg(args, unsigned long) : va_arg(args, unsigned),
+                        min_digits);
                 break;
             default:
                 out.put('%');
@@ -222,18 +204,67 @@ void write_plain_format(const char *format, va_list args) {
     }
 }
 
-}  // namespace
-
-namespace {
+// Any other format: through the C library into the writer.
+void write_formatted(Output &out, const char *format, va_list args) {
+    char text[512];
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<std::size_t>(n) < sizeof text) {
+        out.write(text, static_cast<std::size_t>(n));
+    } else {
+        std::vector<char> long_text(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(long_text.data(), long_text.size(), format, again);
+        out.write(long_text.data(), static_cast<std::size_t>(n));
+    }
+    va_end(again);
+}
 
 void write_diagnostic(const char *word, const char *format, va_list args) {
-    if (dump_stream == nullptr) return;
-    std::fputs(word, dump_stream);
-    std::vfprintf(dump_stream, format, args);
-    std::fputs(".\n", dump_stream);
+    Output *out = dump_out();
+    if (out == nullptr) return;
+    out->write(word);
+    write_formatted(*out, format, args);
+    out->write(".\n", 2);
 }
 
 }  // namespace
+
+char *format_decimal(char *out, long value) {
+    char digits[24];
+    char *const end = digits + sizeof digits;
+    char *p = end;
+    unsigned long magnitude =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    while (magnitude >= 100) {
+        const unsigned long pair = magnitude % 100;
+        magnitude /= 100;
+        p -= 2;
+        std::memcpy(p, digit_pairs.text + 2 * pair, 2);
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        std::memcpy(p, digit_pairs.text + 2 * magnitude, 2);
+    } else {
+        *--p = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) *out++ = '-';
+    while (p != end) *out++ = *p++;
+    return out;
+}
+
+void flush_dump() {
+    if (dump_writer.file() != nullptr) dump_writer.flush();
+}
+
+void flush_before_message() {
+    dump_writer.drain();
+    std::fflush(stdout);
+}
 
 void report_error(const char *format, ...) {
     va_list args;
@@ -252,13 +283,15 @@ void report_warning(const char *format, ...) {
 }
 
 void dump_print(int level, const char *format, ...) {
-    if (level >= max_display_level || dump_stream == nullptr) return;
+    if (level >= max_display_level) return;
+    Output *out = dump_out();
+    if (out == nullptr) return;
     va_list args;
     va_start(args, format);
     if (is_plain_format(format))
-        write_plain_format(format, args);
+        write_plain_format(*out, format, args);
     else
-        std::vfprintf(dump_stream, format, args);
+        write_formatted(*out, format, args);
     va_end(args);
 }
 
@@ -271,14 +304,16 @@ int probe_input(Input &in, const ItemHeader &h) {
     if (unseekable_input || !in.can_seek()) {
         unseekable_input = 1;
         decode_encapsulated = 0;
-        if (!quiet_stdin)
+        if (!quiet_stdin) {
+            flush_before_message();
             std::puts("Warning: Input is non-seekable, some functionality has been disabled.");
+        }
         return result;
     }
     const long item_start = in.position() - h.header_size;
     in.rewind_to(item_start);
     if (looks_like_base64(in, h)) {
-        std::fflush(stdout);
+        flush_before_message();
         std::fputs("Error: This file appears to be a base64-encoded text file, not binary data.\n",
                    stderr);
         std::fputs("       In order to display it you first need to decode it into its\n", stderr);
@@ -303,7 +338,11 @@ int walk_items(Input &in, int level, int length, int indefinite, bool top_level)
     ItemHeader h;
     int status;
     bool probed = false;
-    while ((status = read_item_header(in, h)) == 1) {
+    for (;;) {
+        if (run_stopping()) return 0;
+        if (progress_octets != nullptr)
+            progress_octets->store(in.position(), std::memory_order_relaxed);
+        if ((status = read_item_header(in, h)) != 1) break;
         if (top_level && !probed) {
             probed = true;
             if (probe_input(in, h) == 1) return 0;  // base64 text: nothing here can be dumped
@@ -317,12 +356,12 @@ int walk_items(Input &in, int level, int length, int indefinite, bool top_level)
             // X.690 8.1.5: end-of-contents octets close an indefinite length only.
             if (!indefinite) report_error("Spurious EOC in definite-length item");
             write_record_prefix(level, offset, h.header_size, h.length);
-            dump_print(level, "%c", '\n');
+            dump_char(level, '\n');
         } else {
             write_record_prefix(level, offset, h.header_size, h.length);
             print_item(in, h, level);
         }
-        if (top_indefinite) return 0;
+        if (top_indefinite || run_stopping()) return 0;
 
         remaining -= in.position() - offset;
         offset = in.position();
@@ -349,7 +388,7 @@ void print_nested_content(Input &in, int level, const ItemHeader &h) {
     if (h.noncanonical_at) report_noncanonical_length(h);
     if (h.length == 0 && !h.indefinite) return;  // empty: no content lines
     const int difference = walk_items(in, level + 1, h.length, h.indefinite);
-    if (difference != 0) report_inconsistent_length(difference);
+    if (difference != 0 && !run_stopping()) report_inconsistent_length(difference);
 }
 
 }  // namespace quodex

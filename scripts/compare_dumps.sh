@@ -13,6 +13,10 @@
 # sets, to a dump file, to standard output and from standard input; the large
 # CRL under -e, -a, -t, -h alone and all four together, and with none.
 # Work files go to $COMPARE_DIR (default: a new directory under /tmp).
+# A message that the new binary adds on standard error where the old one was
+# silent is accepted when it matches the extended regular expression
+# $COMPARE_ACCEPT_ERR (such runs are counted apart), for comparing across a
+# change that only adds messages.
 set -e
 [ $# -ge 2 ] || { echo "usage: $0 OLD_QUODEX NEW_QUODEX [--quick]" >&2; exit 2; }
 old="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -76,6 +80,7 @@ fi
 
 # ---- runs ---------------------------------------------------------------------
 failures=0
+accepted=0
 runs=0
 # run BIN TAG MODE INPUT OPTIONS...: MODE is file (-f dump), stdout, merged
 # (standard output and standard error into one file, to keep their order) or
@@ -100,6 +105,12 @@ compare() {
     run "$old" old "$mode" "$input" "$@"
     run "$new" new "$mode" "$input" "$@"
     runs=$((runs + 1))
+    if [ -n "${COMPARE_ACCEPT_ERR:-}" ] && [ ! -s "$work/old.err" ] && [ -s "$work/new.err" ] &&
+        grep -Eqx "$COMPARE_ACCEPT_ERR" "$work/new.err" && cmp -s "$work/old.dump" "$work/new.dump" &&
+        cmp -s "$work/old.out" "$work/new.out" && cmp -s "$work/old.rc" "$work/new.rc"; then
+        accepted=$((accepted + 1))
+        return
+    fi
     for part in dump out err rc; do
         if ! cmp -s "$work/old.$part" "$work/new.$part"; then
             failures=$((failures + 1))
@@ -128,5 +139,5 @@ if [ "$quick" != "--quick" ]; then
     compare stdout "$work/crl-1m.der" -e
 fi
 rm -f "$work"/old.* "$work"/new.*
-echo "$runs runs compared, $failures differ (inputs in $work)"
+echo "$runs runs compared, $failures differ, $accepted with an accepted new message (inputs in $work)"
 [ "$failures" -eq 0 ]

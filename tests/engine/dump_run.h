@@ -79,6 +79,7 @@ std::string dump_of(Report report) {
     std::FILE *dump = std::tmpfile();
     quodex::dump_stream = dump;
     report();
+    quodex::flush_dump();
     quodex::dump_stream = nullptr;
     std::rewind(dump);
     std::string text;
@@ -110,6 +111,7 @@ inline Result walk_bytes(const Bytes &bytes) {
     quodex::Input in;
     in.attach_file(input);
     quodex::walk_items(in, 0, quodex::TOP_LEVEL_LENGTH, 0, true);
+    quodex::flush_dump();
     Result result{quodex::error_count, quodex::warning_count, {}, in.position()};
     std::rewind(dump);
     char buffer[4096];

@@ -26,6 +26,7 @@ class DumpCapture : public ::testing::Test {
 
     void TearDown() override {
         in_.attach_memory(nullptr, 0);
+        quodex::flush_dump();
         quodex::dump_stream = nullptr;
         if (out_ != nullptr) std::fclose(out_);
         out_ = nullptr;
@@ -55,7 +56,7 @@ class DumpCapture : public ::testing::Test {
     }
 
     std::string dump() const {
-        std::fflush(out_);
+        quodex::flush_dump();
         const long end = std::ftell(out_);
         std::string text(static_cast<std::size_t>(end), '\0');
         std::rewind(out_);

@@ -34,6 +34,7 @@ class TextDump : public ::testing::Test {
     }
 
     void TearDown() override {
+        flush_dump();
         std::fclose(dump_stream);
         dump_stream = nullptr;
         max_display_level = MAX_NESTING_LEVEL;
@@ -56,7 +57,7 @@ class TextDump : public ::testing::Test {
     long position() const { return input.position(); }
 
     std::string dump_text() {
-        std::fflush(dump_stream);
+        flush_dump();
         std::rewind(dump_stream);
         std::string text;
         for (int c; (c = std::fgetc(dump_stream)) != EOF;) text.push_back(static_cast<char>(c));

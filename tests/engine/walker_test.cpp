@@ -290,6 +290,7 @@ TEST(DumpPrint, DropsLevelsFromTheDisplayLimitOn) {
     quodex::dump_print(quodex::max_display_level, "%s", "dropped");
     quodex::dump_print(1000, "%02X", 1);
     quodex::dump_print(quodex::max_display_level - 1, "%s", "kept");
+    quodex::flush_dump();
     quodex::dump_stream = nullptr;
     EXPECT_EQ(std::ftell(dump), 4);
     std::fclose(dump);
