@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/state.h"
 #include "oidconfig/oidconfig.h"
 
 using namespace quodex;
@@ -92,7 +91,7 @@ std::vector<Oid> modelled_crl(int entries) {
 }
 
 int read_default_twice(const char *path) {
-    if (read_config(path, config_explicit) != 1 || read_config(path, config_default) != 1) {
+    if (!read_config(path, config_explicit).go_on || !read_config(path, config_default).go_on) {
         std::fprintf(stderr, "cannot read %s\n", path);
         return 0;
     }

@@ -90,6 +90,7 @@ struct Run {
     long start_offset = 0;
     bool options_open = true;  // cleared by "--"
     bool dump_file_named = false;
+    std::string dump_name = "standard output";  // for a message about a failed write
 };
 
 bool is_digit(char c) {
@@ -118,11 +119,14 @@ int parse_option_number(const char *text) {
     return static_cast<int>(negative ? -value : value);
 }
 
-// "NAME: " and the system's text for errno, on standard error.
-void report_open_failure(const char *name) {
-    const int error = errno;
-    std::fflush(stdout);
+// "NAME: " and the system's text for the error, on standard error.
+void report_system_error(const char *name, int error) {
+    flush_before_message();
     std::fprintf(stderr, "%s: %s\n", name, std::strerror(error));
+}
+
+void report_open_failure(const char *name) {
+    report_system_error(name, errno);
 }
 
 // The width of the terminal that standard output writes to, if it is one.
@@ -145,13 +149,6 @@ void set_stdin_binary() {
 #endif
 }
 
-void close_dump_stream() {
-    if (dump_stream == nullptr) return;
-    std::fflush(dump_stream);
-    if (dump_stream != stdout) std::fclose(dump_stream);  // standard output stays open
-    dump_stream = nullptr;
-}
-
 bool open_dump_file(const char *name, Run &run) {
     std::FILE *file = std::fopen(name, "w");
     if (file == nullptr) {
@@ -159,10 +156,19 @@ bool open_dump_file(const char *name, Run &run) {
         return false;
     }
     // A second f in one run replaces the first file, which is closed here.
-    if (dump_stream != nullptr && dump_stream != stdout) std::fclose(dump_stream);
+    if (dump_stream != stdout) close_dump_stream();
     dump_stream = file;
     run.dump_file_named = true;
+    run.dump_name = name;
     return true;
+}
+
+// Reads a configuration file, adding its errors to the run's count; false
+// when the run must stop.
+bool read_counted_config(const char *path, int mode) {
+    const ConfigOutcome outcome = read_config(path, mode);
+    error_count += outcome.errors;
+    return outcome.go_on;
 }
 
 // A refused value leaves the setting as it was, so that later runs in the
@@ -190,7 +196,7 @@ bool apply_option_argument(const char *text, Run &run) {
                 print_all_data = 1;
                 break;
             case 'C':
-                return read_config(value, config_explicit) != 0;
+                return read_counted_config(value, config_explicit);
             case 'D':
                 break;
             case 'E':
@@ -266,6 +272,21 @@ void discard_octets(std::FILE *input, long count) {
         if (std::getc(input) == EOF) return;
 }
 
+// Nothing to dump: the input cannot be read (a directory, a closed standard
+// input) or holds nothing at the start offset. Says so on standard error.
+bool input_has_data(Input &in, const char *name, const Run &run) {
+    unsigned char first;
+    if (in.peek(&first, 1) == 1) return true;
+    if (in.read_error() != 0) {
+        report_system_error(name, in.read_error());
+    } else if (run.start_offset > 0) {
+        flush_before_message();
+        std::fprintf(stderr, "%s: start offset %ld lies at or beyond the end of the input\n", name,
+                     run.start_offset);
+    }
+    return false;
+}
+
 std::FILE *open_input(const char *name, const Run &run) {
     if (unseekable_input) {
         set_stdin_binary();
@@ -280,17 +301,6 @@ std::FILE *open_input(const char *name, const Run &run) {
     if (run.start_offset != 0 && std::fseek(input, run.start_offset, SEEK_SET) != 0)
         discard_octets(input, run.start_offset);
     return input;
-}
-
-// Eight or more octets after the first item are worth a warning; a few
-// octets of padding are not.
-void check_trailing_data(std::FILE *input) {
-    const long position = std::ftell(input);
-    unsigned char octets[TRAILING_DATA_OCTETS];
-    if (std::fread(octets, 1, sizeof octets, input) != sizeof octets) return;
-    std::fprintf(dump_stream, "Warning: Further data follows ASN.1 data at position %ld.\n",
-                 position);
-    ++warning_count;
 }
 
 // Steps of a run up to the end of the walk; false when the run stops early.
@@ -313,12 +323,16 @@ bool run_engine(int argc, const char *const *argv, Run &run) {
     if (left < 1 && !unseekable_input) return false;  // no input named
 
     const std::string config = find_config_file(argc > 0 ? argv[0] : "");
-    if (!read_config(config.c_str(), config_default)) return false;
+    if (!read_counted_config(config.c_str(), config_default)) return false;
 
     std::FILE *input = open_input(unseekable_input ? "" : argv[next], run);
     if (input == nullptr) return false;
-    walk_items(input, 0, TOP_LEVEL_LENGTH, 0, true);
-    if (!unseekable_input && run.start_offset == 0) check_trailing_data(input);
+    Input in;
+    in.attach_file(input, input == stdin);
+    if (input_has_data(in, unseekable_input ? "standard input" : argv[next], run)) {
+        walk_items(in, 0, TOP_LEVEL_LENGTH, 0, true);
+        if (!unseekable_input && run.start_offset == 0) check_trailing_data(in);
+    }
     if (input != stdin)
         std::fclose(input);
     else
@@ -327,6 +341,15 @@ bool run_engine(int argc, const char *const *argv, Run &run) {
 }
 
 }  // namespace
+
+// Eight or more octets after the first item are worth a warning; a few
+// octets of padding are not.
+void check_trailing_data(Input &in) {
+    const long position = in.position();
+    unsigned char octets[TRAILING_DATA_OCTETS];
+    if (in.read(octets, sizeof octets) != sizeof octets) return;
+    report_warning("Further data follows ASN.1 data at position %ld", position);
+}
 
 void print_usage() {
     for (const char *line : USAGE_TEXT) std::puts(line);
@@ -339,22 +362,44 @@ long engine_main(int argc, const char *const *argv) {
         while (count < argc && argv[count] != nullptr) ++count;
 
     if (count < 2) print_usage();
-    dump_stream = stdout;
+    begin_run(stdout);
     probe_console_width();
-    error_count = 0;
-    warning_count = 0;
-    input_position = 0;
-    decode_encapsulated = 1;
-    // Per run: an earlier run on standard input must not make this one
-    // ignore the file it names.
-    unseekable_input = 0;
 
     Run run;
     run_engine(count, argv, run);
 
-    close_dump_stream();
+    if (!close_dump_stream()) {
+        // The dump is cut short: the run did not do what was asked.
+        flush_before_message();
+        std::fprintf(stderr, "Error: Writing the dump to '%s' failed: %s.\n", run.dump_name.c_str(),
+                     std::strerror(dump_write_error));
+        ++error_count;
+    }
     free_oid_table();
     return error_count;
+}
+
+void begin_run(std::FILE *dump) {
+    dump_stream = dump;
+    error_count = 0;
+    warning_count = 0;
+    decode_encapsulated = 1;
+    // Per run: an earlier run on standard input must not make this one
+    // ignore the file it names.
+    unseekable_input = 0;
+    dump_write_error = 0;
+}
+
+bool close_dump_stream() {
+    if (dump_stream == nullptr) return dump_write_error == 0;
+    Output *out = dump_out();
+    out->flush();
+    // Standard output stays open; a file's close may still find a failure.
+    if (dump_stream != stdout && std::fclose(dump_stream) != 0) out->set_error(errno ? errno : EIO);
+    if (dump_write_error == 0) dump_write_error = out->error();
+    out->attach(nullptr);
+    dump_stream = nullptr;
+    return dump_write_error == 0;
 }
 
 }  // namespace quodex

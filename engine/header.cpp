@@ -13,22 +13,21 @@ constexpr int MAX_LENGTH_OCTETS = 4;          // lengths kept in a signed 32-bit
 constexpr int LONG_FORM = 0x80;
 
 // Reads one octet into the header; false at end of input.
-bool take_octet(std::FILE *input, ItemHeader &h, int &octet) {
-    octet = std::getc(input);
+bool take_octet(Input &in, ItemHeader &h, int &octet) {
+    octet = in.get();
     if (octet == EOF) return false;
-    ++input_position;
     h.header[h.header_size++] = static_cast<unsigned char>(octet);
     return true;
 }
 
 // X.690 8.1.2.4: tag numbers of 31 and above follow the first identifier
 // octet in base-128 groups, bit 8 set on every group but the last.
-bool read_high_tag(std::FILE *input, ItemHeader &h) {
+bool read_high_tag(Input &in, ItemHeader &h) {
     h.tag = 0;
     for (int count = 0;; ++count) {
         if (count == MAX_SUBSEQUENT_TAG_OCTETS) return false;  // a fourth group is refused
         int octet;
-        if (!take_octet(input, h, octet)) return false;
+        if (!take_octet(in, h, octet)) return false;
         h.tag = h.tag * 128 + (octet & 0x7F);
         if ((octet & 0x80) == 0) return true;
     }
@@ -43,18 +42,18 @@ void check_canonical_length(ItemHeader &h, int length_index, int value_octets) {
 
 }  // namespace
 
-int read_item_header(std::FILE *input, ItemHeader &h) {
+int read_item_header(Input &in, ItemHeader &h) {
     h = ItemHeader{};
     int first;
-    if (!take_octet(input, h, first)) return 0;
+    if (!take_octet(in, h, first)) return 0;
     h.id = first & 0xE0;
     h.tag = first & 0x1F;
-    if (h.tag == HIGH_TAG_FORM && !read_high_tag(input, h)) return 0;
+    if (h.tag == HIGH_TAG_FORM && !read_high_tag(in, h)) return 0;
 
     // X.690 8.1.3: the first length octet decides the form.
     const int length_index = h.header_size;
     int octet;
-    if (!take_octet(input, h, octet)) return 0;
+    if (!take_octet(in, h, octet)) return 0;
     if (octet < LONG_FORM) {
         h.length = octet;
         return 1;
@@ -67,7 +66,7 @@ int read_item_header(std::FILE *input, ItemHeader &h) {
     }
     std::uint32_t length = 0;
     for (int i = 0; i < value_octets; ++i) {
-        if (!take_octet(input, h, octet)) return 0;  // input_position counts what was read
+        if (!take_octet(in, h, octet)) return 0;  // the position counts what was read
         length = (length << 8) | static_cast<std::uint32_t>(octet);
     }
     h.length = static_cast<std::int32_t>(length);  // 2^31 and above come out negative
@@ -76,22 +75,20 @@ int read_item_header(std::FILE *input, ItemHeader &h) {
 }
 
 void report_noncanonical_length(const ItemHeader &h) {
-    std::FILE *out = dump_stream ? dump_stream : stdout;
-    std::fputs("Error: Length '", out);
+    char octets[3 * sizeof h.header + 1] = {};
+    int length = 0;
     for (int i = h.noncanonical_at; i < h.header_size; ++i)
-        std::fprintf(out, i == h.noncanonical_at ? "%02X" : " %02X", h.header[i]);
-    std::fputs("' has non-canonical encoding.\n", out);
-    ++error_count;
+        length += std::snprintf(octets + length, sizeof octets - static_cast<std::size_t>(length),
+                                i == h.noncanonical_at ? "%02X" : " %02X", h.header[i]);
+    report_error("Length '%s' has non-canonical encoding", octets);
 }
 
 void report_eof(int level, long missing) {
-    dump_print(level, "%c", '\n');
-    std::FILE *out = dump_stream ? dump_stream : stdout;
+    dump_char(level, '\n');
     if (missing <= 1)
-        std::fputs("Error: Unexpected EOF, 1 byte missing.\n", out);
+        report_error("Unexpected EOF, 1 byte missing");
     else
-        std::fprintf(out, "Error: Unexpected EOF, %ld bytes missing.\n", missing);
-    ++error_count;
+        report_error("Unexpected EOF, %ld bytes missing", missing);
 }
 
 }  // namespace quodex

@@ -1,7 +1,7 @@
 // Integer, hex block and bit string formatting.
 //
-// Each formatter streams the item's content octet by octet, adds every octet
-// it consumes to input_position and never reads past the content.
+// Each formatter streams the item's content octet by octet and never reads
+// past the content.
 #include <cstdint>
 #include <cstdio>
 
@@ -17,12 +17,8 @@ bool integer_is_non_der(int first, int second) {
 }
 
 void report_integer_checks(int first, int second) {
-    if (second >= 0 && integer_is_non_der(first, second)) {
-        if (dump_stream != nullptr)
-            std::fprintf(dump_stream, "Error: Integer '%02X %02X ...' has non-DER encoding.\n",
-                         first, second);
-        ++error_count;
-    }
+    if (second >= 0 && integer_is_non_der(first, second))
+        report_error("Integer '%02X %02X ...' has non-DER encoding", first, second);
     if (first & 0x80) report_error("Integer is encoded as a negative value");
 }
 
@@ -37,62 +33,51 @@ void report_invalid_unused_bits(int unused_bits) {
 
 // Moves over `count` content octets that are not shown. Returns the last of
 // them, or -1 when the input ended first (end of input is then reported).
-int pass_over(std::FILE *input, long count) {
-    const long start = unseekable_input ? -1 : std::ftell(input);
-    if (start >= 0 && std::fseek(input, count - 1, SEEK_CUR) == 0) {
-        const int last = std::fgetc(input);
-        if (last != EOF) {
-            input_position += count;
-            return last;
-        }
-        // The content is cut short: count what is really there.
-        if (std::fseek(input, start, SEEK_SET) != 0) return -1;
-    }
+int pass_over(Input &in, long count) {
     int last = -1;
-    for (long i = 0; i < count; ++i) {
-        const int c = std::fgetc(input);
-        if (c == EOF) {
-            report_eof(0, count - i);
-            return -1;
-        }
-        ++input_position;
-        last = c;
+    const long passed = in.skip(count, &last);
+    if (passed < count) {
+        report_eof(0, count - passed);
+        return -1;
     }
     return last;
 }
 
 }  // namespace
 
-void print_integer(std::FILE *input, int length, int level) {
+void print_integer(Input &in, int length, int level) {
     if (length <= 0) return;
     if (length > 4) {
-        dump_hex_block(input, length, hex_integer, 0);
+        dump_hex_block(in, length, hex_integer, 0);
         return;
     }
-    const int first = std::fgetc(input);
+    const int first = in.get();
     if (first == EOF) {
         report_eof(level, length);
         return;
     }
-    ++input_position;
     int second = -1;
     std::uint32_t value = static_cast<std::uint32_t>(first);
     for (int k = 2; k <= length; ++k) {
-        const int c = std::fgetc(input);
+        const int c = in.get();
         if (c == EOF) {
             report_eof(level, length - k + 1);
             return;
         }
-        ++input_position;
         if (k == 2) second = c;
         value = (value << 8) | static_cast<std::uint32_t>(c);
     }
     // Only a four-octet content reaches the sign bit of the 32-bit value.
-    dump_print(level, "%ld\n", static_cast<long>(static_cast<std::int32_t>(value)));
+    if (Output *out = shown_at(level)) {
+        char text[24];
+        char *end = format_decimal(text, static_cast<std::int32_t>(value));
+        *end++ = '\n';
+        out->write(text, static_cast<std::size_t>(end - text));
+    }
     report_integer_checks(first, second);
 }
 
-void dump_hex_block(std::FILE *input, long length, int mode, int unused_bits) {
+void dump_hex_block(Input &in, long length, int mode, int unused_bits) {
     if (length < 0) length = 0;
     const int per_line = show_text ? 8 : 16;
     long shown = length;
@@ -108,19 +93,18 @@ void dump_hex_block(std::FILE *input, long length, int mode, int unused_bits) {
         const int column = static_cast<int>(p % per_line);
         if (column == 0) {
             if (show_text) dump_print(0, "    %s", text);
-            if (p != 0) dump_print(0, "\n");
+            if (p != 0) dump_char(0, '\n');
         }
-        const int c = std::fgetc(input);
+        const int c = in.get();
         if (c == EOF) {
             report_eof(0, length - p);
             return;
         }
-        dump_print(0, column == 0 ? "%02X" : " %02X", c);
+        dump_hex_octet(0, c, column != 0);
         if (show_text) {
             text[column] = (c >= 0x20 && c <= 0x7E) ? static_cast<char>(c) : '.';
             text[column + 1] = '\0';
         }
-        ++input_position;
         if (p == 0) first = c;
         if (p == 1) second = c;
         last = c;
@@ -132,10 +116,10 @@ void dump_hex_block(std::FILE *input, long length, int mode, int unused_bits) {
     }
     if (skipped > 0) {
         dump_print(0, "\n[ Another %ld bytes skipped ]", skipped);
-        last = pass_over(input, skipped);
+        last = pass_over(in, skipped);
         if (last < 0) return;
     }
-    dump_print(0, "\n");
+    dump_char(0, '\n');
 
     if (mode == hex_integer && first >= 0) report_integer_checks(first, second);
     if (mode == hex_bitstring && last >= 0 && unused_bits_valid(unused_bits)) {
@@ -146,9 +130,9 @@ void dump_hex_block(std::FILE *input, long length, int mode, int unused_bits) {
     }
 }
 
-void print_bit_string(std::FILE *input, int length, int unused_bits, int level) {
+void print_bit_string(Input &in, int length, int unused_bits, int level) {
     if (length < 1 || length > 4) {
-        dump_hex_block(input, length, hex_bitstring, unused_bits);
+        dump_hex_block(in, length, hex_bitstring, unused_bits);
         return;
     }
     const bool valid = unused_bits_valid(unused_bits);
@@ -157,13 +141,12 @@ void print_bit_string(std::FILE *input, int length, int unused_bits, int level) 
     // Every content octet is read, whatever the unused-bits count says.
     std::uint32_t value = 0;
     for (int i = 0; i < length; ++i) {
-        const int c = std::fgetc(input);
+        const int c = in.get();
         if (c == EOF) {
             dump_print(level, "\n");
             report_error("Truncated BIT STRING data");
             return;
         }
-        ++input_position;
         value = (value << 8) | static_cast<std::uint32_t>(c);
     }
     const int total = 8 * length;

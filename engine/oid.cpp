@@ -33,6 +33,24 @@ struct OidText {
         const int n = std::snprintf(text + length, static_cast<std::size_t>(room), format, args...);
         if (n > 0) length += n < room ? n : room - 1;
     }
+
+    // The same as append("%s", text) and append(" %ld", value), without the
+    // C library's formatter (called for every arc of every identifier).
+    void append_text(const char *s, std::size_t n) {
+        const std::size_t room = static_cast<std::size_t>(OID_TEXT_SIZE - length);
+        if (room <= 1) return;
+        if (n > room - 1) n = room - 1;
+        std::memcpy(text + length, s, n);
+        length += static_cast<int>(n);
+        text[length] = '\0';
+    }
+    void append_number(long value, bool blank_before) {
+        char digits[24];
+        char *end = digits;
+        if (blank_before) *end++ = ' ';
+        end = format_decimal(end, value);
+        append_text(digits, static_cast<std::size_t>(end - digits));
+    }
 };
 
 // Collects the 128 bits of a UUID arc, most significant first.
@@ -51,14 +69,9 @@ struct UuidBits {
     }
 };
 
-void write_error(const char *message) {
-    if (dump_stream != nullptr) std::fprintf(dump_stream, "Error: %s.\n", message);
-    ++error_count;
-}
-
 // Writes the ".\n" that stands for a value that could not be decoded.
 void write_missing_value() {
-    if (dump_stream != nullptr) std::fputs(".\n", dump_stream);
+    if (Output *out = dump_out()) out->write(".\n", 2);
 }
 
 }  // namespace
@@ -81,7 +94,7 @@ int print_oid(char *text, int &text_length, const unsigned char *content, int le
 
     for (int k = 0; k < length; ++k) {
         if (out.length > OID_TEXT_LIMIT) {
-            out.append("%s", "...");
+            out.append_text("...", 3);
             return finish(0);
         }
         const unsigned byte = content[k];
@@ -121,11 +134,12 @@ int print_oid(char *text, int &text_length, const unsigned char *content, int le
             const long arc2 =
                 value < 80 ? static_cast<long>(value % 40) : static_cast<long>(value - 80);
             if (arc1 == 2 && arc2 > 50 && arc2 != 100) return finish(0);
-            out.append("%ld %ld", arc1, arc2);
+            out.append_number(arc1, false);
+            out.append_number(arc2, true);
             if (sub_bytes == 1 && byte == UUID_ARC_FIRST) uuid_arc = true;
             first = false;
         } else {
-            out.append(" %ld", static_cast<long>(value));
+            out.append_number(static_cast<long>(value), true);
         }
         value = 0;
         sub_bytes = 0;
@@ -135,34 +149,26 @@ int print_oid(char *text, int &text_length, const unsigned char *content, int le
     return finish(valid ? 1 : 0);
 }
 
-void print_oid_item(std::FILE *input, const ItemHeader &h, int level) {
+void print_oid_item(Input &in, const ItemHeader &h, int level) {
     const long length = h.length;
     if (length < 0) return;  // the item printer reports a bad length field instead
     if (length > MAX_OID_CONTENT) {
-        std::fflush(stdout);
+        flush_before_message();
         std::fprintf(stderr, "\nError: Object identifier length %ld too large.\n", length);
         return;
     }
 
     unsigned char content[MAX_OID_CONTENT] = {};
-    const long got =
-        static_cast<long>(std::fread(content, 1, static_cast<std::size_t>(length), input));
-    // Only the octets actually read count, so that a parent's length check
-    // stays exact when the input ends inside the content.
-    input_position += got;
+    const long got = static_cast<long>(in.read(content, static_cast<std::size_t>(length)));
 
     if (length == 1 || length == 2) {
         write_missing_value();
-        if (dump_stream != nullptr) {
-            std::fprintf(dump_stream, "Error: %s has invalid length %ld.\n",
-                         universal_tag_name(h.tag), length);
-        }
-        ++error_count;
+        report_error("%s has invalid length %ld", universal_tag_name(h.tag), length);
         return;
     }
     if (got < length) {
         write_missing_value();
-        write_error("Invalid OID data");
+        report_error("Invalid OID data");
         return;
     }
 
@@ -180,18 +186,18 @@ void print_oid_item(std::FILE *input, const ItemHeader &h, int level) {
         if (long_oid_info != 0 && entry->comment != nullptr) {
             dump_print(level, "(%s)\n", entry->comment);
         }
-        if (ok == 0) write_error("OID has invalid encoding");
+        if (ok == 0) report_error("OID has invalid encoding");
         if (h.noncanonical_at != 0) report_noncanonical_length(h);
         if (entry->warning != 0) ++warning_count;
         return;
     }
 
     const int ok = print_oid(text, text_length, content, n);
-    dump_print(level, "%s\n", text);
+    dump_line(level, text);
     if (ok == 0) {
-        write_error("OID has invalid encoding");
+        report_error("OID has invalid encoding");
     } else if (length > GARBAGE_LENGTH) {
-        write_error("OID contains random garbage");
+        report_error("OID contains random garbage");
     }
     if (h.noncanonical_at != 0) report_noncanonical_length(h);
 }

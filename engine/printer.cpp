@@ -61,47 +61,41 @@ void report_if_noncanonical(const ItemHeader &h) {
 
 // A four-octet length of 2^31 or more. The content is left unread.
 void report_bad_length(const ItemHeader &h) {
-    std::fflush(stdout);
+    flush_before_message();
     std::fprintf(stderr,
                  "\nError: Object has bad length field, tag = %02X, length = %lX, value =", h.tag,
                  static_cast<unsigned long>(static_cast<std::uint32_t>(h.length)));
-    const int size = h.header_size < 0 ? 0 : h.header_size > 16 ? 16 : h.header_size;
+    constexpr int capacity = static_cast<int>(sizeof h.header);
+    const int size = h.header_size < 0 ? 0 : h.header_size > capacity ? capacity : h.header_size;
     for (int i = 0; i < size; ++i) std::fprintf(stderr, i == 0 ? "<%02X" : " %02X", h.header[i]);
     std::fprintf(stderr, ">.\n");
 }
 
 void report_zero_length(const ItemHeader &h, int value_level) {
-    dump_print(value_level, "%c", '\n');
+    dump_char(value_level, '\n');
     report_error("Object has zero length");
     report_if_noncanonical(h);
 }
 
-// Puts the stream and input_position back to `start` after a look-ahead.
-void rewind_to(std::FILE *input, long start) {
-    const long consumed = input_position - start;
-    input_position = start;
-    if (consumed != 0) std::fseek(input, -consumed, SEEK_CUR);
-}
-
 // Tells whether the `length` content octets at the current position hold
 // one complete item (or an indefinite SEQUENCE) rather than opaque data.
-// Leaves the stream and input_position where they were.
-bool holds_encapsulated_item(std::FILE *input, long length) {
+// Leaves the input where it was.
+bool holds_encapsulated_item(Input &in, long length) {
     if (!decode_encapsulated || unseekable_input || length < 2) return false;
-    const long start = input_position;
+    const long start = in.position();
     ItemHeader inner;
-    const int read = read_item_header(input, inner);
-    const long header_octets = input_position - start;
-    rewind_to(input, start);
+    const int read = read_item_header(in, inner);
+    const long header_octets = in.position() - start;
+    in.rewind_to(start);
     if (read != 1) return false;
     const int inner_class = inner.id & CLASS_MASK;
     if (inner_class == APPLICATION || inner_class == PRIVATE) return false;
 
     if (inner.tag == 16 && inner.indefinite) {
         ItemHeader sequence, element;
-        const int first = read_item_header(input, sequence);
-        const int second = first == 1 ? read_item_header(input, element) : 0;
-        rewind_to(input, start);
+        const int first = read_item_header(in, sequence);
+        const int second = first == 1 ? read_item_header(in, element) : 0;
+        in.rewind_to(start);
         return first == 1 && second == 1 && element.tag >= 1 && element.tag <= 49 &&
                element.length < length;
     }
@@ -115,52 +109,46 @@ bool holds_encapsulated_item(std::FILE *input, long length) {
 
 // OCTET STRING content, or BIT STRING content after the unused-bits octet
 // when more than four octets follow it: nested items, text or hex.
-void print_opaque_content(std::FILE *input, const ItemHeader &h, int level, int value_level,
+void print_opaque_content(Input &in, const ItemHeader &h, int level, int value_level,
                           bool bit_string, int unused_bits) {
     const long length = h.length;
-    if (holds_encapsulated_item(input, length)) {
-        print_nested_content(input, level, h);
+    if (holds_encapsulated_item(in, length)) {
+        print_nested_content(in, level, h);
         return;
     }
-    int kind = (!unseekable_input && !show_text) ? sniff_text_kind(input, length) : 0;
+    int kind = (!unseekable_input && !show_text) ? sniff_text_kind(in, length) : 0;
     if (kind != 0) {
         if (!check_hidden_strings && (kind == ia5 || kind == printable)) kind = plain;
-        print_string(input, length, value_level, kind);
+        print_string(in, length, value_level, kind);
     } else if (bit_string) {
-        dump_hex_block(input, length, hex_bitstring, unused_bits);
+        dump_hex_block(in, length, hex_bitstring, unused_bits);
     } else {
-        dump_hex_block(input, length, hex_plain, 0);
+        dump_hex_block(in, length, hex_plain, 0);
     }
     report_if_noncanonical(h);
 }
 
 // Exactly one content octet is read, whatever the length says.
-void print_boolean(std::FILE *input, const ItemHeader &h, int value_level) {
-    if (h.length != 1) {
-        if (dump_stream != nullptr)
-            std::fprintf(dump_stream, "Error: %s has invalid length %ld.\n", "BOOLEAN",
-                         static_cast<long>(h.length));
-        ++error_count;
-    }
-    const int octet = std::fgetc(input);
+void print_boolean(Input &in, const ItemHeader &h, int value_level) {
+    if (h.length != 1)
+        report_error("%s has invalid length %ld", "BOOLEAN", static_cast<long>(h.length));
+    const int octet = in.get();
     if (octet == EOF) {
         report_eof(value_level, 1);
         return;
     }
-    ++input_position;
     dump_print(value_level, "%s\n", octet != 0 ? "TRUE" : "FALSE");
     // X.690 11.1: TRUE is all ones.
     if (octet != 0x00 && octet != 0xFF) report_error("BOOLEAN '%02X' has non-DER encoding", octet);
     report_if_noncanonical(h);
 }
 
-void print_bit_string_item(std::FILE *input, const ItemHeader &h, int level, int value_level) {
-    const int unused_bits = std::fgetc(input);
+void print_bit_string_item(Input &in, const ItemHeader &h, int level, int value_level) {
+    const int unused_bits = in.get();
     if (unused_bits == EOF) {
         report_eof(value_level, h.length);
         return;
     }
-    ++input_position;
     if (unused_bits != 0) {
         dump_print(value_level, "%d unused bit%s\n", unused_bits, unused_bits == 1 ? "" : "s");
         // X.690 8.6.2.3: an empty bit string has an initial octet of zero.
@@ -174,29 +162,29 @@ void print_bit_string_item(std::FILE *input, const ItemHeader &h, int level, int
     if (bits.length == 0) {
         dump_print(value_level, "%s\n", "(no bits set)");
     } else if (bits.length <= 4) {
-        print_bit_string(input, bits.length, unused_bits, value_level);
+        print_bit_string(in, bits.length, unused_bits, value_level);
     } else {
-        print_opaque_content(input, bits, level, value_level, true, unused_bits);
+        print_opaque_content(in, bits, level, value_level, true, unused_bits);
         return;
     }
     report_if_noncanonical(h);
 }
 
-void print_unrecognised(std::FILE *input, const ItemHeader &h, int value_level) {
-    dump_print(value_level, "%c", '\n');
+void print_unrecognised(Input &in, const ItemHeader &h, int value_level) {
+    dump_char(value_level, '\n');
     dump_print(value_level, "%s", "Unrecognised primitive, hex value is:");
-    dump_hex_block(input, h.length, hex_plain, 0);
+    dump_hex_block(in, h.length, hex_plain, 0);
     report_if_noncanonical(h);
     ++error_count;
 }
 
 void print_primitive_sequence_or_set(const char *name, int value_level) {
-    dump_print(value_level, "%c", '\n');
+    dump_char(value_level, '\n');
     report_error("%s has invalid primitive encoding", name);
 }
 
 // Primitive universal items, after the zero-length check.
-void print_universal_value(std::FILE *input, const ItemHeader &h, int level, int value_level) {
+void print_universal_value(Input &in, const ItemHeader &h, int level, int value_level) {
     const long length = h.length;
     switch (h.tag) {
         case 0:
@@ -204,25 +192,25 @@ void print_universal_value(std::FILE *input, const ItemHeader &h, int level, int
             dump_print(value_level, "<<EOC>> %c", '\n');
             break;
         case 1:
-            print_boolean(input, h, value_level);
+            print_boolean(in, h, value_level);
             return;
         case 2:
         case 10:
             if (length <= 4)
-                print_integer(input, static_cast<int>(length), value_level);
+                print_integer(in, static_cast<int>(length), value_level);
             else
-                dump_hex_block(input, length, hex_integer, 0);
+                dump_hex_block(in, length, hex_integer, 0);
             break;
         case 3:
-            print_bit_string_item(input, h, level, value_level);
+            print_bit_string_item(in, h, level, value_level);
             return;
         case 4:
-            print_opaque_content(input, h, level, value_level, false, 0);
+            print_opaque_content(in, h, level, value_level, false, 0);
             return;
         case 5:
             break;
         case 6:
-            print_oid_item(input, h, value_level);
+            print_oid_item(in, h, value_level);
             return;
         case 7:
         case 18:
@@ -232,10 +220,10 @@ void print_universal_value(std::FILE *input, const ItemHeader &h, int level, int
         case 26:
         case 27:
         case 28:
-            print_string(input, length, value_level, printable);
+            print_string(in, length, value_level, printable);
             break;
         case 12:
-            print_string(input, length, value_level, utf8);
+            print_string(in, length, value_level, utf8);
             break;
         case 16:
             print_primitive_sequence_or_set("SEQUENCE", value_level);
@@ -244,39 +232,38 @@ void print_universal_value(std::FILE *input, const ItemHeader &h, int level, int
             print_primitive_sequence_or_set("SET", value_level);
             return;
         case 20:
-            print_string(input, length, value_level, teletex);
+            print_string(in, length, value_level, teletex);
             break;
         case 22:
-            print_string(input, length, value_level, ia5);
+            print_string(in, length, value_level, ia5);
             break;
         case 23:
-            print_string(input, length, value_level, utc_time);
+            print_string(in, length, value_level, utc_time);
             break;
         case 24:
-            print_string(input, length, value_level, generalized_time);
+            print_string(in, length, value_level, generalized_time);
             break;
         case 30:
-            print_string(input, length, value_level, bmp);
+            print_string(in, length, value_level, bmp);
             break;
         default:
-            print_unrecognised(input, h, value_level);
+            print_unrecognised(in, h, value_level);
             return;
     }
     report_if_noncanonical(h);
 }
 
-void print_universal_item(std::FILE *input, const ItemHeader &h, int level,
-                          bool outline_primitive) {
+void print_universal_item(Input &in, const ItemHeader &h, int level, bool outline_primitive) {
     if (outline_primitive)
-        dump_print(level, "%c", '\n');
+        dump_char(level, '\n');
     else
-        dump_print(level, "%s\n", universal_tag_name(h.tag));
+        dump_line(level, universal_tag_name(h.tag));
     if (h.length < 0 && h.tag != 5) {
         report_bad_length(h);
         return;
     }
     if (h.id & CONSTRUCTED) {
-        print_nested_content(input, level, h);
+        print_nested_content(in, level, h);
         return;
     }
     const int value_level = outline_primitive ? SUPPRESSED_LEVEL : level;
@@ -284,11 +271,11 @@ void print_universal_item(std::FILE *input, const ItemHeader &h, int level,
         report_zero_length(h, value_level);
         return;
     }
-    print_universal_value(input, h, level, value_level);
+    print_universal_value(in, h, level, value_level);
 }
 
 // Application, context-specific and private items.
-void print_tagged_item(std::FILE *input, const ItemHeader &h, int level, bool outline_primitive) {
+void print_tagged_item(Input &in, const ItemHeader &h, int level, bool outline_primitive) {
     if (!outline_primitive)
         dump_print(level, "[%s%d]\n", class_words[(h.id & CLASS_MASK) >> 6], h.tag);
     if (h.length < 0 && h.tag != 5) {
@@ -300,20 +287,20 @@ void print_tagged_item(std::FILE *input, const ItemHeader &h, int level, bool ou
         return;
     }
     if (h.id & CONSTRUCTED) {
-        print_nested_content(input, level, h);
+        print_nested_content(in, level, h);
         return;
     }
     if (outline_primitive) {
-        dump_hex_block(input, h.length, hex_plain, 0);
+        dump_hex_block(in, h.length, hex_plain, 0);
         report_if_noncanonical(h);
-        dump_print(level, "%c", '\n');
+        dump_char(level, '\n');
         return;
     }
-    const int kind = unseekable_input ? 0 : sniff_text_kind(input, h.length);
+    const int kind = unseekable_input ? 0 : sniff_text_kind(in, h.length);
     if (kind != 0)
-        print_string(input, h.length, level, kind);
+        print_string(in, h.length, level, kind);
     else
-        dump_hex_block(input, h.length, hex_plain, 0);
+        dump_hex_block(in, h.length, hex_plain, 0);
     report_if_noncanonical(h);
 }
 
@@ -361,12 +348,12 @@ int zero_length_allowed(const ItemHeader &h) {
     }
 }
 
-void print_item(std::FILE *input, const ItemHeader &h, int level) {
+void print_item(Input &in, const ItemHeader &h, int level) {
     const bool outline_primitive = outline_only != 0 && !(h.id & CONSTRUCTED);
     if (h.id & CLASS_MASK)
-        print_tagged_item(input, h, level, outline_primitive);
+        print_tagged_item(in, h, level, outline_primitive);
     else
-        print_universal_item(input, h, level, outline_primitive);
+        print_universal_item(in, h, level, outline_primitive);
 }
 
 }  // namespace quodex

@@ -4,10 +4,13 @@
 namespace quodex {
 
 std::FILE *dump_stream = nullptr;
+Output dump_writer;
 long error_count = 0;
 long warning_count = 0;
-long input_position = 0;
 int decode_encapsulated = 1;
+int dump_write_error = 0;
+const std::atomic<bool> *cancel_request = nullptr;
+std::atomic<long long> *progress_octets = nullptr;
 
 int print_all_data = 0;
 int outline_only = 0;
@@ -24,6 +27,11 @@ int output_width = 80;
 int hex_offsets = 0;
 int allow_zero_length = 1;
 int unseekable_input = 0;
+
+bool run_stopping() {
+    if (dump_writer.failed()) return true;
+    return cancel_request != nullptr && cancel_request->load(std::memory_order_relaxed);
+}
 
 void reset_persistent_settings() {
     print_all_data = 0;

@@ -76,16 +76,6 @@ bool is_white_space(int c) {
 
 // ---- output ----------------------------------------------------------------
 
-void write_error(const char *message) {
-    if (dump_stream != nullptr) std::fprintf(dump_stream, "Error: %s.\n", message);
-    ++error_count;
-}
-
-void write_warning(const char *message) {
-    if (dump_stream != nullptr) std::fprintf(dump_stream, "Warning: %s.\n", message);
-    ++warning_count;
-}
-
 // Converts one 16-bit character to the console's narrow character set: UTF-8
 // here (at most 3 bytes), the OEM code page on Windows. A value that the
 // target cannot carry (a lone surrogate in UTF-8) becomes "?".
@@ -119,7 +109,7 @@ void narrow_character(unsigned ch, char (&out)[4]) {
 void write_wide_character(int level, unsigned ch) {
     char text[4];
     narrow_character(ch & 0xFFFF, text);
-    dump_print(level, "%s", text);
+    dump_text(level, text);
 }
 
 // ---- string state ----------------------------------------------------------
@@ -145,16 +135,9 @@ int effective_level(int level) {
     return (level >= 16 && level <= 999) ? 15 : level;
 }
 
-// Reads the rest of a multi-byte character; EOF at end of input.
-int read_continuation(std::FILE *input) {
-    const int c = std::fgetc(input);
-    if (c != EOF) ++input_position;
-    return c;
-}
-
 // Writes the century of a buffered YYMMDDhhmmssZ time and sets the date faults.
 void write_utc_century(int level, const char *t, StringFaults &faults) {
-    dump_print(level, "%s", t[0] >= '5' ? "19" : "20");
+    dump_text(level, t[0] >= '5' ? "19" : "20");
     // Years 2038 to 2049 overflow a signed 32-bit time value.
     if ((t[0] == '3' && t[1] >= '8') || t[0] == '4') faults.time_32bit = true;
 }
@@ -177,26 +160,30 @@ void write_generalized_century(int level, const char *t, StringFaults &faults) {
 
 // Writes YYMMDDhhmmss as YY-MM-DD hh:mm:ss GMT.
 void write_date(int level, const char *d) {
-    dump_print(level, "%c%c-%c%c-", d[0], d[1], d[2], d[3]);
-    dump_print(level, "%c%c %c%c:%c%c:%c%c GMT", d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11]);
+    Output *out = shown_at(level);
+    if (out == nullptr) return;
+    const char text[] = {d[0], d[1], '-',  d[2], d[3],  '-',   d[4], d[5], ' ', d[6], d[7],
+                         ':',  d[8], d[9], ':',  d[10], d[11], ' ',  'G',  'M', 'T'};
+    out->write(text, sizeof text);
 }
 
 void report_faults(const StringFaults &f) {
-    if (f.printable) write_error("PrintableString contains illegal character(s)");
-    if (f.ia5) write_error("IA5String contains illegal character(s)");
-    if (f.time) write_error("Time is encoded incorrectly");
-    if (f.time_32bit) write_warning("Time value cannot be represented in a 32-bit time_t");
+    if (f.printable) report_error("PrintableString contains illegal character(s)");
+    if (f.ia5) report_error("IA5String contains illegal character(s)");
+    if (f.time) report_error("Time is encoded incorrectly");
+    if (f.time_32bit) report_warning("Time value cannot be represented in a 32-bit time_t");
     if (f.far_date) {
-        write_error(f.twenty_years ? "Time value is either more than twenty years in the past or "
-                                     "more than half a century in the future"
-                                   : "Time value is more than half a century in the future");
+        report_error("%s", f.twenty_years
+                               ? "Time value is either more than twenty years in the past or "
+                                 "more than half a century in the future"
+                               : "Time value is more than half a century in the future");
     }
-    if (f.odd_length) write_error("BMPString has missing final byte/half character");
+    if (f.odd_length) report_error("BMPString has missing final byte/half character");
 }
 
 }  // namespace
 
-void print_string(std::FILE *input, long length, int level, int kind) {
+void print_string(Input &in, long length, int level, int kind) {
     if (length < 0) length = 0;
     const bool shortened = length > MAX_SHOWN_BYTES && print_all_data == 0;
     const long shown = shortened ? MAX_SHOWN_BYTES : length;
@@ -217,7 +204,7 @@ void print_string(std::FILE *input, long length, int level, int kind) {
     // Takes the next byte of a multi-byte character; at end of input it is
     // reported and false returned.
     const auto take = [&](int &byte) {
-        byte = read_continuation(input);
+        byte = in.get();
         if (byte == EOF) {
             report_eof(out, length - i);
             return false;
@@ -228,14 +215,13 @@ void print_string(std::FILE *input, long length, int level, int kind) {
     while (i < shown) {
         const long position = break_by_characters ? characters : i;
         if (length > LONG_STRING_BYTES && position % CHARACTERS_PER_LINE == 0) {
-            dump_print(out, "\n");
+            dump_char(out, '\n');
         }
-        const int c = std::fgetc(input);
+        const int c = in.get();
         if (c == EOF) {
             report_eof(out, length - i);
             return;
         }
-        ++input_position;
         const long at = i++;
         const bool last_odd_byte = at == shown - 1 && shown % 2 == 1;
         ++characters;
@@ -244,7 +230,7 @@ void print_string(std::FILE *input, long length, int level, int kind) {
             case bmp: {
                 if (last_odd_byte) {
                     faults.odd_length = true;
-                    dump_print(out, "%c", displayed(c));
+                    dump_char(out, displayed(c));
                     break;
                 }
                 int d;
@@ -254,7 +240,7 @@ void print_string(std::FILE *input, long length, int level, int kind) {
             }
             case utf8: {
                 if (c < 0x80) {
-                    dump_print(out, "%c", displayed(c));
+                    dump_char(out, displayed(c));
                     break;
                 }
                 // A lead byte whose sequence does not fit in the shown bytes, and
@@ -262,7 +248,7 @@ void print_string(std::FILE *input, long length, int level, int kind) {
                 const bool two = (c & 0xE0) == 0xC0 && at + 2 <= shown;
                 const bool three = (c & 0xF0) == 0xE0 && at + 3 <= shown;
                 if (!two && !three) {
-                    dump_print(out, "%c", '.');
+                    dump_char(out, '.');
                     break;
                 }
                 int d;
@@ -285,12 +271,12 @@ void print_string(std::FILE *input, long length, int level, int kind) {
                 if (buffer_time) {
                     time_text[at] = static_cast<char>(displayed(c));
                 } else {
-                    dump_print(out, "%c", displayed(c));
+                    dump_char(out, displayed(c));
                 }
                 break;
             case teletex:
                 // The top bit is ignored for the display test: 0xA0 to 0xFE pass unchanged.
-                dump_print(out, "%c", is_displayable(c & 0x7F) ? c : '.');
+                dump_char(out, is_displayable(c & 0x7F) ? c : '.');
                 break;
             case utf16_le:
                 if (last_odd_byte) {
@@ -300,29 +286,28 @@ void print_string(std::FILE *input, long length, int level, int kind) {
                     int high;
                     if (!take(high)) return;
                 }
-                dump_print(out, "%c", displayed(c));
+                dump_char(out, displayed(c));
                 break;
             default:  // plain, printable, ia5
                 check_character(kind, c, faults);
-                dump_print(out, "%c", displayed(c));
+                dump_char(out, displayed(c));
                 break;
         }
     }
 
     if (shortened) {
-        dump_print(out, "\n");
+        dump_char(out, '\n');
         dump_print(out, "[ Another %ld characters skipped ]", length - shown);
         // The rest is read, not seeked over, and still checked.
         for (; i < length; ++i) {
-            const int c = std::fgetc(input);
+            const int c = in.get();
             if (c == EOF) {
                 report_eof(out, length - i);
                 return;
             }
-            ++input_position;
             check_character(kind, c, faults);
         }
-        dump_print(out, "\n");
+        dump_char(out, '\n');
     } else if (buffer_time) {
         if (kind == utc_time) {
             write_utc_century(out, time_text, faults);
@@ -331,21 +316,20 @@ void print_string(std::FILE *input, long length, int level, int kind) {
             write_generalized_century(out, time_text, faults);
             write_date(out, time_text + 2);
         }
-        dump_print(out, "\n");
+        dump_char(out, '\n');
     } else {
-        dump_print(out, "\n");
+        dump_char(out, '\n');
     }
     report_faults(faults);
 }
 
-// The stream must be seekable: the bytes looked at are given back.
-int sniff_text_kind(std::FILE *input, long length) {
+// Looks ahead only: the position is unchanged.
+int sniff_text_kind(Input &in, long length) {
     if (length <= 2) return 0;
     const long n = length < SNIFF_BYTES ? length : SNIFF_BYTES;
     unsigned char bytes[SNIFF_BYTES];
-    const long m = static_cast<long>(std::fread(bytes, 1, static_cast<std::size_t>(n), input));
+    const long m = static_cast<long>(in.peek(bytes, static_cast<std::size_t>(n)));
     if (m == 0) return 0;
-    std::fseek(input, -m, SEEK_CUR);
 
     if (n == 3) {
         for (long k = 0; k < m; ++k) {

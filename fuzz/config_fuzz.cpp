@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/state.h"
 #include "fuzz/scratch_dir.h"
 #include "oidconfig/oidconfig.h"
 
@@ -62,11 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    quodex::error_count = 0;
-    if (quodex::read_config(s.config.c_str(), quodex::config_explicit) != 0)
-        quodex::read_config(s.config.c_str(), quodex::config_default);
+    // The file exists: no read may count an error.
+    int errors = 0;
+    const quodex::ConfigOutcome first =
+        quodex::read_config(s.config.c_str(), quodex::config_explicit);
+    errors += first.errors;
+    if (first.go_on) errors += quodex::read_config(s.config.c_str(), quodex::config_default).errors;
     check_lookups();
     quodex::free_oid_table();
-    if (quodex::oid_table != nullptr || quodex::error_count != 0) std::abort();
+    if (quodex::oid_table != nullptr || errors != 0) std::abort();
     return 0;
 }

@@ -4,7 +4,6 @@
 #include <new>
 #include <vector>
 
-#include "engine/state.h"
 #include "oidconfig/oidconfig.h"
 
 namespace quodex {
@@ -177,8 +176,8 @@ std::FILE *open_readable(const char *path) {
 }
 
 void write_default_not_found() {
-    std::fputs(
-        "Cannot open config file 'Varnel.cfg', which should be in the same\n"
+    std::printf(
+        "Cannot open config file '%s', which should be in the same\n"
         "directory as the quodex program, a standard system directory, or\n"
         "in a location pointed to by the QUODEX_PATH environment variable.\n"
         "Operation will continue without the ability to display Object \n"
@@ -186,7 +185,7 @@ void write_default_not_found() {
         "\n"
         "If the config file is located elsewhere, you can set the environment\n"
         "variable QUODEX_PATH to the path to the file.\n",
-        stdout);
+        CONFIG_FILE_NAME);
 }
 
 // Appends `value` in base 128, most significant group first, the top bit set
@@ -339,7 +338,7 @@ int read_config_line(std::FILE *file, ConfigLine &line) {
 }
 
 int encode_oid_text(OidEntry &entry, const char *text) {
-    unsigned char work[40] = {0x06};
+    unsigned char work[OID_ENCODING_SIZE] = {0x06};
     int position = 3;
     long first = 0;
     const char *p = text;
@@ -417,7 +416,7 @@ int decode_oid_hex(OidEntry &entry, const char *text) {
         p += 3;
         if (*p == '\0') break;
     }
-    if (count < 40) entry.encoding[count] = 0;
+    if (count < OID_ENCODING_SIZE) entry.encoding[count] = 0;
     entry.encoding_length = count;
     if (count == 39) {
         std::printf("OID value in config file line %d too long.\n", config_line_number);
@@ -426,16 +425,15 @@ int decode_oid_hex(OidEntry &entry, const char *text) {
     return 1;
 }
 
-int read_config(const char *path, int mode) {
+ConfigOutcome read_config(const char *path, int mode) {
     std::FILE *file = open_readable(path);
     if (file == nullptr) {
         if (mode == config_explicit) {
-            error_count++;
             std::printf("Cannot open config file '%s'.\n", path);
-            return 0;
+            return {false, 1};
         }
         write_default_not_found();
-        return 1;
+        return {};
     }
 
     // While the table is empty, attribute lines meet a placeholder that
@@ -447,18 +445,18 @@ int read_config(const char *path, int mode) {
     placeholder.description = placeholder.comment = present;
 
     bool used_hex = false;
-    int result = 1;
+    bool go_on = true;
     ConfigLine line;
     for (config_line_number = 1;; config_line_number++) {
         if (!read_config_line(file, line)) {
-            result = 0;
+            go_on = false;
             break;
         }
         if (line.at_end) break;
         if (line.length == 0) continue;
         if (interpret_line(line.text, current, &placeholder, used_hex) != LineResult::ok) {
             std::fclose(file);
-            return 0;
+            return {false, 0};
         }
     }
     std::fclose(file);
@@ -468,7 +466,7 @@ int read_config(const char *path, int mode) {
             "         update your quodex configuration file.\n\n",
             stdout);
     }
-    return result;
+    return {go_on, 0};
 }
 
 // ---- lookup and release ---------------------------------------------------------

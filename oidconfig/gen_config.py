@@ -2,6 +2,7 @@
 """Generates the default OID configuration (Varnel.cfg) from the facts table.
 
 Usage: gen_config.py [FACTS_TSV [OUTPUT]]
+(defaults: oid-facts.tsv and Varnel.cfg beside this script)
 
 The facts table is tab-separated with the columns oid (dotted decimal), name,
 family, deprecated (0/1) and source. Entries are grouped by family, each group
@@ -12,13 +13,23 @@ Output: ASCII, CR LF line ends, no tabs.
 
 import csv
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_FACTS = os.path.join(HERE, "..", "..", "shared", "oid-facts.tsv")
+DEFAULT_FACTS = os.path.join(HERE, "oid-facts.tsv")
 DEFAULT_OUTPUT = os.path.join(HERE, "Varnel.cfg")
 LAST_ARC = (1, 2, 156, 10260, 4, 1)
-LINE_MAX = 511
+
+
+def reader_line_max():
+    """The longest line the configuration reader accepts, from its header."""
+    with open(os.path.join(HERE, "oidconfig.h"), encoding="utf-8") as f:
+        found = re.search(r"constexpr int CONFIG_LINE_MAX = (\d+);", f.read())
+    if not found:
+        raise SystemExit("CONFIG_LINE_MAX not found in oidconfig.h")
+    return int(found.group(1))
+
 
 HEADER = [
     "# Varnel object identifier configuration.",
@@ -94,8 +105,9 @@ def render(rows):
                 lines.append("Warning")
             lines.append("")
     lines.append("# End of Varnel.cfg")
+    line_max = reader_line_max()
     for line in lines:
-        if len(line) > LINE_MAX:
+        if len(line) > line_max:
             raise SystemExit(f"line too long: {line[:60]}...")
     return ("\r\n".join(lines) + "\r\n").encode("ascii")
 

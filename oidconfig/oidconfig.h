@@ -8,7 +8,8 @@
 // the list. Entries linked into oid_table by other code are indexed on the
 // next lookup; release the table with free_oid_table.
 //
-// Every message goes to standard output.
+// Every message goes to standard output. The reader keeps no count of its
+// own: read_config tells its caller how many errors to add to the caller's.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +18,15 @@
 
 namespace quodex {
 
+// Room for one identifier's encoding in an entry.
+constexpr int OID_ENCODING_SIZE = 40;
+
 struct OidEntry {
     OidEntry *next = nullptr;
-    unsigned char encoding[40] = {};   // 0x06, length octet, content octets
-    std::int32_t encoding_length = 0;  // octets used, tag and length included
-    char *comment = nullptr;           // owned (malloc), or null
-    char *description = nullptr;       // owned (malloc), or null
+    unsigned char encoding[OID_ENCODING_SIZE] = {};  // 0x06, length octet, content octets
+    std::int32_t encoding_length = 0;                // octets used, tag and length included
+    char *comment = nullptr;                         // owned (malloc), or null
+    char *description = nullptr;                     // owned (malloc), or null
     int warning = 0;
 };
 
@@ -50,9 +54,14 @@ struct ConfigLine {
     bool at_end = false;  // the file ended before a line end: the line is not to be used
 };
 
-// Reads one file into oid_table. Returns 1 when the run may go on, 0 when it
-// must stop. In explicit mode a file that cannot be opened counts an error.
-int read_config(const char *path, int mode);
+// What one read_config call found.
+struct ConfigOutcome {
+    bool go_on = true;  // false: the run must stop
+    int errors = 0;     // errors for the caller to count (explicit file that cannot be opened)
+};
+
+// Reads one file into oid_table, writing any message to standard output.
+ConfigOutcome read_config(const char *path, int mode);
 
 // Reads one line. Returns 1, or 0 after a message (bad character, too long)
 // or a read error.

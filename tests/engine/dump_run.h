@@ -79,6 +79,7 @@ std::string dump_of(Report report) {
     std::FILE *dump = std::tmpfile();
     quodex::dump_stream = dump;
     report();
+    quodex::flush_dump();
     quodex::dump_stream = nullptr;
     std::rewind(dump);
     std::string text;
@@ -92,6 +93,7 @@ struct Result {
     long errors = 0;
     long warnings = 0;
     std::string dump;
+    long position = 0;  // where the walk left the input (walk_bytes only)
 };
 
 // Walks bytes as the outermost walk does, without the rest of a run (no
@@ -104,11 +106,13 @@ inline Result walk_bytes(const Bytes &bytes) {
     quodex::dump_stream = dump;
     quodex::error_count = 0;
     quodex::warning_count = 0;
-    quodex::input_position = 0;
     quodex::decode_encapsulated = 1;
     quodex::unseekable_input = 0;
-    quodex::walk_items(input, 0, quodex::TOP_LEVEL_LENGTH, 0, true);
-    Result result{quodex::error_count, quodex::warning_count, {}};
+    quodex::Input in;
+    in.attach_file(input);
+    quodex::walk_items(in, 0, quodex::TOP_LEVEL_LENGTH, 0, true);
+    quodex::flush_dump();
+    Result result{quodex::error_count, quodex::warning_count, {}, in.position()};
     std::rewind(dump);
     char buffer[4096];
     std::size_t got;

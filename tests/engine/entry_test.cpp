@@ -158,6 +158,21 @@ TEST_F(EngineEntry, UnopenableFilesUseTheSystemText) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), bad_dump + ": No such file or directory\n");
 }
 
+// The configuration reader reports a missing explicit file to the engine,
+// which counts it as the run's error and stops.
+TEST_F(EngineEntry, MissingExplicitConfigIsTheRunsError) {
+    dump_run::write_file(dir.file("input.der"), kSequence);
+    const std::string missing = dir.file("missing.cfg");
+    testing::internal::CaptureStdout();
+    const long errors = run_args(
+        {QUODEX_BINARY, "-c" + missing, "-f" + dir.file("dump.txt"), dir.file("input.der")});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Cannot open config file '" + missing + "'.\n");
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(quodex::error_count, 1);
+    EXPECT_EQ(dump_run::read_file(dir.file("dump.txt")), "");
+}
+
 TEST_F(EngineEntry, UsageText) {
     testing::internal::CaptureStdout();
     run_args({QUODEX_BINARY});  // once for the short vector, once for the missing file
@@ -274,6 +289,41 @@ TEST_F(EngineEntry, ConsoleProgram) {
     EXPECT_EQ(dump_run::read_file(out), "");
     shell(quodex + " -s -f'" + dir.file("dump.txt") + "' '" + input + "' > '" + out + "'");
     EXPECT_EQ(structure_lines(dump_run::read_file(dir.file("dump.txt"))), kSequenceLines);
+
+    // Nothing read and nothing dumped: never silent.
+    const struct {
+        const char *what;
+        std::string command;
+        std::string message;
+    } silent[] = {
+        {"a directory", quodex + " '" + dir.path().string() + "'",
+         dir.path().string() + ": Is a directory\n"},
+        {"standard input closed", quodex + " - <&-", "standard input: Bad file descriptor\n"},
+        {"start offset beyond the end", quodex + " -99 '" + input + "'",
+         input + ": start offset 99 lies at or beyond the end of the input\n"},
+    };
+    dump_run::write_file(input, kSequence);
+    for (const auto &c : silent) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shell(c.command + " > '" + out + "' 2> '" + dir.file("err.txt") + "'"), 0);
+        EXPECT_EQ(dump_run::read_file(dir.file("err.txt")), c.message);
+    }
+
+    // A dump that cannot be written is a failed run, on standard output and
+    // into a named file alike, and says why.
+    Bytes large{0x30, 0x83, 0x01, 0x86, 0xA0};  // SEQUENCE of 100,000 octets
+    for (int i = 0; i < 20000; ++i) large.insert(large.end(), kSequence.begin(), kSequence.end());
+    for (const Bytes &bytes : {kSequence, large}) {
+        dump_run::write_file(input, bytes);
+        const std::string err = dir.file("err.txt");
+        EXPECT_EQ(shell(quodex + " '" + input + "' > /dev/full 2> '" + err + "'"), 1);
+        EXPECT_EQ(
+            dump_run::read_file(err),
+            "Error: Writing the dump to 'standard output' failed: No space left on device.\n");
+        EXPECT_EQ(shell(quodex + " -f/dev/full '" + input + "' 2> '" + err + "'"), 1);
+        EXPECT_EQ(dump_run::read_file(err),
+                  "Error: Writing the dump to '/dev/full' failed: No space left on device.\n");
+    }
 
     // 300 errors must not read as success (exit status modulo 256).
     Bytes eocs{0x30, 0x82, 0x02, 0x58};

@@ -21,19 +21,20 @@ struct HeaderRow {
     int id, tag;
     std::int32_t length;
     int indefinite, noncanonical_at, header_size;
-    long consumed;  // octets the reader took (input_position)
+    long consumed;  // octets the reader took (its position)
 };
 
+// Octets the last read_from took.
+long last_consumed = 0;
+
 // Reads one header from bytes; returns the result and leaves the next octet
-// of the stream in *next (EOF when none).
+// of the input in *next (EOF when none).
 int read_from(const Bytes &bytes, quodex::ItemHeader &h, int *next = nullptr) {
-    std::FILE *input = std::tmpfile();
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), input);
-    std::rewind(input);
-    quodex::input_position = 0;
+    quodex::Input input;
+    input.attach_memory(bytes.data(), bytes.size());
     const int result = quodex::read_item_header(input, h);
-    if (next) *next = std::getc(input);
-    std::fclose(input);
+    last_consumed = input.position();
+    if (next) *next = input.get();
     return result;
 }
 
@@ -129,7 +130,7 @@ TEST(ReadItemHeader, DecodesTable) {
         quodex::ItemHeader h;
         const int result = read_from(row.bytes, h);
         EXPECT_EQ(result, row.result);
-        EXPECT_EQ(quodex::input_position, row.consumed);
+        EXPECT_EQ(last_consumed, row.consumed);
         if (result == 0) continue;  // the fields of an absent item are not used
         EXPECT_EQ(h.id, row.id);
         EXPECT_EQ(h.tag, row.tag);
@@ -152,7 +153,7 @@ TEST(ReadItemHeader, ConsumesOnlyTheHeader) {
         quodex::ItemHeader h;
         int next = EOF;
         EXPECT_EQ(read_from(longer, h, &next), 1);
-        EXPECT_EQ(quodex::input_position, row.header_size);
+        EXPECT_EQ(last_consumed, row.header_size);
         EXPECT_EQ(next, 0xAA);
     }
 }

@@ -71,9 +71,9 @@ TEST_F(IntegerFormat, PrintsValueAndChecksEncoding) {
             print_integer(feed(input), static_cast<int>(c.content.size()), 1);
             EXPECT_EQ(dump(), c.expected);
             EXPECT_EQ(error_count, c.errors);
-            EXPECT_EQ(input_position, static_cast<long>(c.content.size()));
+            EXPECT_EQ(position(), static_cast<long>(c.content.size()));
             if (trailer) {
-                EXPECT_EQ(std::fgetc(in_), TRAILER);
+                EXPECT_EQ(in_.get(), TRAILER);
             }
         }
     }
@@ -84,19 +84,19 @@ TEST_F(IntegerFormat, InputEndingInsideContent) {
     print_integer(feed({0x01}), 3, 1);
     EXPECT_EQ(dump(), "\nError: Unexpected EOF, 2 bytes missing.\n");
     EXPECT_EQ(error_count, 1);
-    EXPECT_EQ(input_position, 1);
+    EXPECT_EQ(position(), 1);
 
     restart();
     print_integer(feed({}), 2, 1);
     EXPECT_EQ(dump(), "\nError: Unexpected EOF, 2 bytes missing.\n");
-    EXPECT_EQ(input_position, 0);
+    EXPECT_EQ(position(), 0);
 }
 
 TEST_F(IntegerFormat, ValueHiddenBeyondDisplayLevelButErrorsShown) {
     max_display_level = 3;
     print_integer(feed({0xFF}), 1, 3);
     EXPECT_EQ(dump(), "Error: Integer is encoded as a negative value.\n");
-    EXPECT_EQ(input_position, 1);
+    EXPECT_EQ(position(), 1);
 }
 
 class HexBlock : public DumpCapture {};
@@ -107,15 +107,15 @@ TEST_F(HexBlock, RowsOfSixteen) {
     EXPECT_EQ(dump(),
               "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n"
               "10 11 12 13\n");
-    EXPECT_EQ(input_position, 20);
+    EXPECT_EQ(position(), 20);
     EXPECT_EQ(error_count, 0);
 }
 
 TEST_F(HexBlock, EmptyContentIsOneLineBreak) {
     dump_hex_block(feed({0x41}), 0, hex_plain, 0);
     EXPECT_EQ(dump(), "\n");
-    EXPECT_EQ(input_position, 0);
-    EXPECT_EQ(stream_offset(), 0);
+    EXPECT_EQ(position(), 0);
+    EXPECT_EQ(position(), 0);
 }
 
 TEST_F(HexBlock, ShorteningThreshold) {
@@ -151,8 +151,8 @@ TEST_F(HexBlock, ShorteningThreshold) {
             EXPECT_EQ(text.substr(0, text.find("\n[")),
                       hex_rows(0, shown, 16) + (c.shortened ? "" : "\n"));
         }
-        EXPECT_EQ(input_position, c.length);
-        EXPECT_EQ(std::fgetc(in_), TRAILER);
+        EXPECT_EQ(position(), c.length);
+        EXPECT_EQ(in_.get(), TRAILER);
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(HexBlock, PrintAllDataShowsEverything) {
     print_all_data = 1;
     dump_hex_block(feed(repeat_pattern(300)), 300, hex_plain, 0);
     EXPECT_EQ(dump(), hex_rows(0, 300, 16) + "\n");
-    EXPECT_EQ(input_position, 300);
+    EXPECT_EQ(position(), 300);
 }
 
 TEST_F(HexBlock, TextColumn) {
@@ -173,7 +173,7 @@ TEST_F(HexBlock, TextColumn) {
               "    41 42 43 44 45 46 47 48    ABCDEFGH\n"
               "01 7F 7A               "
               "    ..z\n");
-    EXPECT_EQ(input_position, 11);
+    EXPECT_EQ(position(), 11);
 }
 
 TEST_F(HexBlock, TextColumnFullLastRowHasNoPadding) {
@@ -211,7 +211,7 @@ TEST_F(HexBlock, IntegerModeChecks) {
         dump_hex_block(feed(c.content), static_cast<long>(c.content.size()), hex_integer, 0);
         const std::string text = dump();
         EXPECT_EQ(text.substr(text.find('\n') + 1), c.errors);
-        EXPECT_EQ(input_position, 5);
+        EXPECT_EQ(position(), 5);
     }
 }
 
@@ -247,8 +247,8 @@ TEST_F(HexBlock, BitStringModeChecksTheFinalOctet) {
             const std::string text = dump();
             const std::size_t errors_at = text.find("Error");
             EXPECT_EQ(errors_at == std::string::npos ? "" : text.substr(errors_at), c.errors);
-            EXPECT_EQ(input_position, c.length);
-            EXPECT_EQ(std::fgetc(in_), TRAILER);
+            EXPECT_EQ(position(), c.length);
+            EXPECT_EQ(in_.get(), TRAILER);
         }
     }
 }
@@ -261,15 +261,15 @@ TEST_F(HexBlock, BitStringModeRejectsUnusedCountsAboveSeven) {
         EXPECT_EQ(dump(), "Error: Invalid number " + std::to_string(unused) +
                               " of unused bits.\n00 00 00 00 00\n");
         EXPECT_EQ(error_count, 1);
-        EXPECT_EQ(input_position, 5);
-        EXPECT_EQ(std::fgetc(in_), TRAILER);
+        EXPECT_EQ(position(), 5);
+        EXPECT_EQ(in_.get(), TRAILER);
     }
 }
 
 TEST_F(HexBlock, InputEndingInShownPart) {
     dump_hex_block(feed({0, 1, 2, 3, 4}), 20, hex_plain, 0);
     EXPECT_EQ(dump(), "00 01 02 03 04\nError: Unexpected EOF, 15 bytes missing.\n");
-    EXPECT_EQ(input_position, 5);
+    EXPECT_EQ(position(), 5);
     EXPECT_EQ(error_count, 1);
 }
 
@@ -284,7 +284,7 @@ TEST_F(HexBlock, InputEndingInSkippedPartIsReportedAndCountedExactly) {
         EXPECT_EQ(dump(), hex_rows(0, 128, 16) +
                               "\n[ Another 72 bytes skipped ]"
                               "\nError: Unexpected EOF, 50 bytes missing.\n");
-        EXPECT_EQ(input_position, 150);
+        EXPECT_EQ(position(), 150);
         EXPECT_EQ(error_count, 1);
     }
 }
@@ -337,8 +337,8 @@ TEST_F(BitStringFormat, DigitsAndTrailingBitChecksInBothOrders) {
             input.push_back(TRAILER);
             print_bit_string(feed(input), static_cast<int>(c.content.size()), c.unused, 2);
             EXPECT_EQ(dump(), reverse ? c.reversed : c.in_order);
-            EXPECT_EQ(input_position, static_cast<long>(c.content.size()));
-            EXPECT_EQ(std::fgetc(in_), TRAILER);
+            EXPECT_EQ(position(), static_cast<long>(c.content.size()));
+            EXPECT_EQ(in_.get(), TRAILER);
         }
     }
 }
@@ -365,8 +365,8 @@ TEST_F(BitStringFormat, UnusedCountsAboveSevenConsumeTheWholeContent) {
             print_bit_string(feed(input), static_cast<int>(c.content.size()), c.unused, 2);
             EXPECT_EQ(dump(), c.expected);
             EXPECT_EQ(error_count, 1);
-            EXPECT_EQ(input_position, static_cast<long>(c.content.size()));
-            EXPECT_EQ(std::fgetc(in_), TRAILER);
+            EXPECT_EQ(position(), static_cast<long>(c.content.size()));
+            EXPECT_EQ(in_.get(), TRAILER);
         }
     }
 }
@@ -375,7 +375,7 @@ TEST_F(BitStringFormat, TruncatedContentPrintsNoDigits) {
     print_bit_string(feed({0xF0}), 3, 4, 2);
     EXPECT_EQ(dump(), "\nError: Truncated BIT STRING data.\n");
     EXPECT_EQ(error_count, 1);
-    EXPECT_EQ(input_position, 1);
+    EXPECT_EQ(position(), 1);
 }
 
 }  // namespace

@@ -154,8 +154,8 @@ class OidItem : public text_dump::TextDump {
     }
 
     void expect_consumed(const std::string &content) {
-        EXPECT_EQ(input_position, static_cast<long>(content.size()));
-        EXPECT_EQ(std::fgetc(input), TRAILER);
+        EXPECT_EQ(position(), static_cast<long>(content.size()));
+        EXPECT_EQ(input.get(), TRAILER);
     }
 
     std::vector<std::unique_ptr<OidEntry>> entries;
@@ -256,8 +256,8 @@ TEST_F(OidItem, BadLengthsAndTruncatedContent) {
     EXPECT_EQ(print(forty), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "\nError: Object identifier length 40 too large.\n");
-    EXPECT_EQ(input_position, 0);
-    EXPECT_EQ(std::fgetc(input), 0x2A);
+    EXPECT_EQ(position(), 0);
+    EXPECT_EQ(input.get(), 0x2A);
     EXPECT_EQ(error_count, 0);
 
     // the input ends inside the content: only the octets read are counted
@@ -271,7 +271,7 @@ TEST_F(OidItem, BadLengthsAndTruncatedContent) {
     set_input(bytes({0x2A, 0x86, 0x48}));
     print_oid_item(input, h, 1);
     EXPECT_EQ(dump_text(), ".\nError: Invalid OID data.\n");
-    EXPECT_EQ(input_position, 3);
+    EXPECT_EQ(position(), 3);
     EXPECT_EQ(error_count, 1);
 }
 

@@ -1,5 +1,5 @@
-// Test harness for the value printers: feeds fixture octets through a
-// temporary input file and reads back what was written to the dump stream.
+// Test harness for the value printers: feeds fixture octets as the input (from
+// memory) and reads back what was written to the dump stream.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,8 +25,8 @@ class DumpCapture : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (in_ != nullptr) std::fclose(in_);
-        in_ = nullptr;
+        in_.attach_memory(nullptr, 0);
+        quodex::flush_dump();
         quodex::dump_stream = nullptr;
         if (out_ != nullptr) std::fclose(out_);
         out_ = nullptr;
@@ -43,23 +43,20 @@ class DumpCapture : public ::testing::Test {
     // The engine's settings as a run starts without options.
     static void reset_settings() {
         using namespace quodex;
-        error_count = warning_count = input_position = 0;
+        error_count = warning_count = 0;
         decode_encapsulated = 1;
         reset_persistent_settings();
     }
 
     // Makes `bytes` the input, positioned at its first octet.
-    std::FILE *feed(const Bytes &bytes) {
-        if (in_ != nullptr) std::fclose(in_);
-        in_ = std::tmpfile();
-        if (in_ == nullptr) return nullptr;
-        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), in_);
-        std::rewind(in_);
+    quodex::Input &feed(const Bytes &bytes) {
+        fed_ = bytes;
+        in_.attach_memory(fed_.data(), fed_.size());
         return in_;
     }
 
     std::string dump() const {
-        std::fflush(out_);
+        quodex::flush_dump();
         const long end = std::ftell(out_);
         std::string text(static_cast<std::size_t>(end), '\0');
         std::rewind(out_);
@@ -69,10 +66,11 @@ class DumpCapture : public ::testing::Test {
         return text;
     }
 
-    // Octets of the input read so far (the stream's own position).
-    long stream_offset() const { return std::ftell(in_); }
+    // Octets of the input taken so far.
+    long position() const { return in_.position(); }
 
-    std::FILE *in_ = nullptr;
+    quodex::Input in_;
+    Bytes fed_;
     std::FILE *out_ = nullptr;
 };
 

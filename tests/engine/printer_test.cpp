@@ -62,7 +62,7 @@ class ItemPrinter : public DumpCapture {
                 check_hidden_strings = c->hidden_strings;
                 Bytes input = c->item;
                 if (trailer) input.push_back(TRAILER);
-                std::FILE *in = feed(input);
+                quodex::Input &in = feed(input);
                 ItemHeader h;
                 ASSERT_EQ(read_item_header(in, h), 1);
                 std::fflush(stdout);
@@ -74,13 +74,12 @@ class ItemPrinter : public DumpCapture {
                 EXPECT_EQ(error_count, c->errors);
                 const long consumed =
                     c->consumed < 0 ? static_cast<long>(c->item.size()) : c->consumed;
-                EXPECT_EQ(input_position, consumed);
-                EXPECT_EQ(stream_offset(), consumed);
+                EXPECT_EQ(position(), consumed);
                 if (trailer) {
                     const int next = static_cast<std::size_t>(consumed) < c->item.size()
                                          ? c->item[static_cast<std::size_t>(consumed)]
                                          : TRAILER;
-                    EXPECT_EQ(std::fgetc(in), next);
+                    EXPECT_EQ(in.get(), next);
                 }
             }
         }
@@ -435,7 +434,7 @@ TEST_F(ItemPrinter, InputEndingInsideTheItem) {
     restart();
     Bytes item = hex("04 82 01 00");
     item.resize(4 + 150, 0x00);
-    std::FILE *in = feed(item);
+    quodex::Input &in = feed(item);
     ItemHeader h;
     ASSERT_EQ(read_item_header(in, h), 1);
     print_item(in, h, 0);
@@ -444,13 +443,13 @@ TEST_F(ItemPrinter, InputEndingInsideTheItem) {
         "\n[ Another 128 bytes skipped ]\nError: Unexpected EOF, 106 bytes missing.\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-    EXPECT_EQ(input_position, 154);
+    EXPECT_EQ(position(), 154);
     EXPECT_EQ(error_count, 1);
 }
 
 // Hostile contents: random octets, cut short at random, under every
-// setting that changes a value path. The stream and input_position must stay
-// in step, and with nested decoding off nothing past the item may be read.
+// setting that changes a value path. With nested decoding off nothing past
+// the item may be read.
 TEST_F(ItemPrinter, RandomContentsKeepPositionInStep) {
     const int identifiers[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0A, 0x0C, 0x10,
                                0x13, 0x14, 0x16, 0x17, 0x18, 0x1C, 0x1E, 0x41, 0x80, 0xC3};
@@ -488,17 +487,16 @@ TEST_F(ItemPrinter, RandomContentsKeepPositionInStep) {
         unseekable_input = random() % 6 == 0;
         if (unseekable_input) decode_encapsulated = 0;
 
-        std::FILE *in = feed(item);
+        quodex::Input &in = feed(item);
         ItemHeader h;
         ASSERT_EQ(read_item_header(in, h), 1);
         print_item(in, h, 1);
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(input_position, stream_offset());
         if (!decode_encapsulated) {
-            ASSERT_LE(input_position, static_cast<long>(header_size) + length);
+            ASSERT_LE(position(), static_cast<long>(header_size) + length);
         }
         if (whole && !decode_encapsulated && id != 0x01 && id != 0x05 && id != 0x06 && id != 0x10) {
-            ASSERT_EQ(input_position, static_cast<long>(header_size) + length);
+            ASSERT_EQ(position(), static_cast<long>(header_size) + length);
         }
     }
 }

@@ -42,8 +42,8 @@ class StringFormatter : public text_dump::TextDump {
     std::string print(const std::string &content, int kind, int level = 1) {
         set_input(content + static_cast<char>(TRAILER));
         print_string(input, static_cast<long>(content.size()), level, kind);
-        EXPECT_EQ(input_position, static_cast<long>(content.size()));
-        EXPECT_EQ(std::fgetc(input), TRAILER);
+        EXPECT_EQ(position(), static_cast<long>(content.size()));
+        EXPECT_EQ(input.get(), TRAILER);
         return dump_text();
     }
 
@@ -254,7 +254,7 @@ TEST_F(StringFormatter, EndOfInputIsReportedWithTheBytesMissing) {
         } else {
             EXPECT_EQ(text, c.dump);
         }
-        EXPECT_EQ(input_position, c.position);
+        EXPECT_EQ(position(), c.position);
         EXPECT_EQ(error_count, 1);
     }
 }
@@ -290,11 +290,10 @@ TEST_F(StringFormatter, SniffingTellsTextKindsAndLeavesTheStreamAlone) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         set_input(c.content);
-        input_position = 7;
         const long length = c.length < 0 ? static_cast<long>(c.content.size()) : c.length;
         EXPECT_EQ(sniff_text_kind(input, length), c.kind);
-        EXPECT_EQ(input_position, 7);
-        const int first = std::fgetc(input);
+        EXPECT_EQ(position(), 0);
+        const int first = input.get();
         EXPECT_EQ(first, c.content.empty() ? EOF : static_cast<unsigned char>(c.content[0]));
     }
 }

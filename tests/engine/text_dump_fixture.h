@@ -1,5 +1,5 @@
-// Test harness for the formatters fed from a string: the content goes
-// through a temporary input file and the dump stream is read back as text.
+// Test harness for the formatters fed from a string: the content is the
+// input (from memory) and the dump stream is read back as text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,15 +29,14 @@ class TextDump : public ::testing::Test {
         ASSERT_NE(dump_stream, nullptr);
         error_count = 0;
         warning_count = 0;
-        input_position = 0;
+        input.attach_memory(nullptr, 0);
         max_display_level = MAX_NESTING_LEVEL;
     }
 
     void TearDown() override {
+        flush_dump();
         std::fclose(dump_stream);
         dump_stream = nullptr;
-        if (input != nullptr) std::fclose(input);
-        input = nullptr;
         max_display_level = MAX_NESTING_LEVEL;
     }
 
@@ -49,22 +48,24 @@ class TextDump : public ::testing::Test {
 
     // The input holds exactly the given bytes.
     void set_input(const std::string &data) {
-        if (input != nullptr) std::fclose(input);
-        input = std::tmpfile();
-        ASSERT_NE(input, nullptr);
-        std::fwrite(data.data(), 1, data.size(), input);
-        std::rewind(input);
+        input_bytes_ = data;
+        input.attach_memory(reinterpret_cast<const unsigned char *>(input_bytes_.data()),
+                            input_bytes_.size());
     }
 
+    // Octets of the input taken so far.
+    long position() const { return input.position(); }
+
     std::string dump_text() {
-        std::fflush(dump_stream);
+        flush_dump();
         std::rewind(dump_stream);
         std::string text;
         for (int c; (c = std::fgetc(dump_stream)) != EOF;) text.push_back(static_cast<char>(c));
         return text;
     }
 
-    std::FILE *input = nullptr;
+    Input input;
+    std::string input_bytes_;
 };
 
 }  // namespace quodex::text_dump

@@ -255,7 +255,7 @@ TEST(ProbeInput, Base64TextIsRefusedWithoutADump) {
         EXPECT_EQ(reported, row.base64);
         if (row.base64) {
             EXPECT_EQ(result.dump, "");
-            EXPECT_EQ(quodex::input_position, 0);
+            EXPECT_EQ(result.position, 0);
         }
     }
 }
@@ -290,6 +290,7 @@ TEST(DumpPrint, DropsLevelsFromTheDisplayLimitOn) {
     quodex::dump_print(quodex::max_display_level, "%s", "dropped");
     quodex::dump_print(1000, "%02X", 1);
     quodex::dump_print(quodex::max_display_level - 1, "%s", "kept");
+    quodex::flush_dump();
     quodex::dump_stream = nullptr;
     EXPECT_EQ(std::ftell(dump), 4);
     std::fclose(dump);
@@ -318,7 +319,7 @@ TEST(WalkItems, ArbitraryInputEnds) {
                 b = static_cast<unsigned char>(random() % 4 == 0 ? random() % 0x32 : random());
         }
         const dump_run::Result result = dump_run::walk_bytes(bytes);
-        ASSERT_LE(quodex::input_position, static_cast<long>(bytes.size()));
+        ASSERT_LE(result.position, static_cast<long>(bytes.size()));
         ASSERT_GE(result.errors, 0);
     }
     testing::internal::GetCapturedStderr();

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/state.h"
 #include "oidconfig/oidconfig.h"
 
 namespace quodex::test {
@@ -39,7 +38,7 @@ inline std::vector<std::string> table_rows() {
 }
 
 struct ReadResult {
-    int result;
+    int result;  // 1: the run may go on
     std::string out;
 };
 
@@ -47,7 +46,7 @@ class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
         free_oid_table();
-        error_count = 0;
+        errors_ = 0;
         static int serial = 0;
         dir_ = std::filesystem::temp_directory_path() /
                ("oidcfg-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -68,11 +67,13 @@ class ConfigTest : public ::testing::Test {
         return p.string();
     }
 
-    static ReadResult read_path(const std::string &path, int mode) {
+    // Reads one file; the errors it reports are added to errors_.
+    ReadResult read_path(const std::string &path, int mode) {
         ::testing::internal::CaptureStdout();
-        const int r = read_config(path.c_str(), mode);
+        const ConfigOutcome r = read_config(path.c_str(), mode);
         std::fflush(stdout);
-        return {r, ::testing::internal::GetCapturedStdout()};
+        errors_ += r.errors;
+        return {r.go_on ? 1 : 0, ::testing::internal::GetCapturedStdout()};
     }
 
     ReadResult read_text(const std::string &bytes, int mode = config_explicit) {
@@ -81,6 +82,7 @@ class ConfigTest : public ::testing::Test {
 
     std::filesystem::path dir_;
     int files_ = 0;
+    int errors_ = 0;  // errors the reads so far reported to their caller
 };
 
 }  // namespace quodex::test

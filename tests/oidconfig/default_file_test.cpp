@@ -1,5 +1,6 @@
 // Our default configuration file: read without a message, well-formed, and
 // holding the identifiers a user meets first.
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,6 +11,12 @@ namespace quodex::test {
 namespace {
 
 const std::string default_file = VARNEL_SOURCE_DIR "/oidconfig/Varnel.cfg";
+
+#ifdef _WIN32
+#define QUODEX_NULL_DEVICE "nul"
+#else
+#define QUODEX_NULL_DEVICE "/dev/null"
+#endif
 
 std::string slurp(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
@@ -28,7 +35,7 @@ TEST_F(ConfigTest, DefaultFileReadsWithoutAMessage) {
     r = read_path(default_file, config_default);
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(error_count, 0);
+    EXPECT_EQ(errors_, 0);
 
     // Every entry described and commented, and no identifier twice in one copy.
     std::set<std::string> seen;
@@ -104,6 +111,21 @@ TEST(DefaultFileText, Layout) {
         const std::size_t end = lines[i + 3] == "Warning" ? i + 4 : i + 3;
         EXPECT_EQ(lines[end], "") << lines[i];
     }
+}
+
+// The committed file is what the generator makes from the committed facts
+// table: an edit of either alone fails here.
+TEST_F(ConfigTest, DefaultFileIsRegeneratedByteForByte) {
+    if (std::system("python3 --version > " QUODEX_NULL_DEVICE " 2>&1") != 0)
+        GTEST_SKIP() << "no python3";
+    const std::string source = VARNEL_SOURCE_DIR "/oidconfig/";
+    const std::string output = (dir_ / "Varnel.cfg").string();
+    const std::string command = "python3 \"" + source + "gen_config.py\" \"" + source +
+                                "oid-facts.tsv\" \"" + output + "\" 2> " QUODEX_NULL_DEVICE;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string regenerated = slurp(output);
+    EXPECT_FALSE(regenerated.empty());
+    EXPECT_TRUE(regenerated == slurp(default_file));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(ConfigTest, EachFaultGivesItsMessageAndStopsTheRun) {
         const ReadResult r = read_text(c.bytes);
         EXPECT_EQ(r.result, 0);
         EXPECT_EQ(r.out, c.message);
-        EXPECT_EQ(error_count, 0);
+        EXPECT_EQ(errors_, 0);
     }
 }
 
@@ -82,13 +82,13 @@ TEST_F(ConfigTest, FilesThatCannotBeOpened) {
     ReadResult r = read_path(missing, config_explicit);
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.out, "Cannot open config file '" + missing + "'.\n");
-    EXPECT_EQ(error_count, 1);
+    EXPECT_EQ(errors_, 1);
 
     // A directory opens on some systems but cannot be read: treated alike.
     r = read_path(dir_.string(), config_explicit);
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.out, "Cannot open config file '" + dir_.string() + "'.\n");
-    EXPECT_EQ(error_count, 2);
+    EXPECT_EQ(errors_, 2);
 
     // The default file is optional: a notice, and the run goes on.
     r = read_path(missing, config_default);
@@ -102,7 +102,7 @@ TEST_F(ConfigTest, FilesThatCannotBeOpened) {
               "\n"
               "If the config file is located elsewhere, you can set the environment\n"
               "variable QUODEX_PATH to the path to the file.\n");
-    EXPECT_EQ(error_count, 2);
+    EXPECT_EQ(errors_, 2);
     EXPECT_EQ(oid_table, nullptr);
 }
 
