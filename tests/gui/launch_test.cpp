@@ -88,6 +88,7 @@ class LaunchTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
+        runtime_ = qgetenv("XDG_RUNTIME_DIR");
         root_ = std::make_unique<QTemporaryDir>();
         QDir dir(root_->path());
         for (const char *sub : {"runtime", "config", "files"}) dir.mkdir(QLatin1String(sub));
@@ -100,7 +101,13 @@ class LaunchTest : public QObject {
             file.write(gui_test::SampleDer());
         }
     }
-    void cleanup() { root_.reset(); }
+    void cleanup() {
+        if (runtime_.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime_);
+        root_.reset();
+    }
 
     void hands_over_or_not_by_option_data() {
         QTest::addColumn<QStringList>("args");
@@ -202,12 +209,12 @@ class LaunchTest : public QObject {
 
     // What arrives on the socket is checked: frames of the wrong shape or
     // size are dropped and the viewer goes on serving.
-    void malformed_frames_are_dropped() {
+    void serving_viewer_checks_frames_and_removes_its_socket() {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root_->path() + "/runtime"));
-        SingleInstance instance;
-        QCOMPARE(instance.HandOverOrServe({}), SingleInstance::Start::serving);
+        auto instance = std::make_unique<SingleInstance>();
+        QCOMPARE(instance->HandOverOrServe({}), SingleInstance::Start::serving);
         QStringList opened;
-        instance.Serve(nullptr, [&opened](const QString &path) { opened << path; });
+        instance->Serve(nullptr, [&opened](const QString &path) { opened << path; });
 
         QByteArray huge(4, '\0');
         qToBigEndian<quint32>(SingleInstance::kMaxFrame + 1, huge.data());
@@ -234,7 +241,11 @@ class LaunchTest : public QObject {
         QTRY_COMPARE(good.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(good.readAll(), QByteArray("ok\n"));
         QTRY_COMPARE(opened, (QStringList{"/x/a.der", "/x/b.der"}));
-        qunsetenv("XDG_RUNTIME_DIR");
+        // A viewer that ends normally takes its socket with it.
+        const QString socket = SingleInstance::ServerName();
+        QVERIFY(QFile::exists(socket));
+        instance.reset();
+        QVERIFY(!QFile::exists(socket));
     }
 
     // The window icon and the icon installed for the desktop (rendered from
@@ -254,6 +265,7 @@ class LaunchTest : public QObject {
     }
 
   private:
+    QByteArray runtime_;  // the test process's own, restored after each case
     std::unique_ptr<QTemporaryDir> root_;
     QString files_;
 };
