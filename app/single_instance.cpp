@@ -162,7 +162,8 @@ SingleInstance::Start SingleInstance::HandOverOrServe(const QStringList &files) 
     const QString name = ServerName();
     // Starting viewers take turns: two at once must not both find no viewer
     // and listen, nor remove each other's socket.
-    QLockFile lock(name + QStringLiteral(".lock"));
+    const QString lockName = name + QStringLiteral(".lock");
+    QLockFile lock(QDir::isAbsolutePath(lockName) ? lockName : QDir::temp().filePath(lockName));
     if (!lock.tryLock(kConnectMs + kAnswerMs))
         qCDebug(lcInstance) << "going on without the start-up lock" << lock.error();
     switch (SendFiles(name, files)) {
