@@ -13,7 +13,7 @@ SUDO=""
 fail() { echo "check_package: $*" >&2; exit 1; }
 
 # Build and pack. Packages of earlier versions would confuse the install.
-cmake --build "$build" >/dev/null
+cmake --build "$build" >"$build/check_package.log" 2>&1 || { cat "$build/check_package.log" >&2; exit 1; }
 rm -f "$build"/varnel_*.deb
 (cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
 set -- "$build"/varnel_*.deb
@@ -40,7 +40,10 @@ done
 unexpected="$(printf '%s\n' "$contents" | grep -v '^\./usr/\(bin\|share\)/' | grep -vx '\./\|\./usr/' || true)"
 [ -z "$unexpected" ] || fail "unexpected files in the package: $unexpected"
 
-# Install, as a user would (a package of the same version is replaced).
+# Install, as a user would (a package of the same version is replaced). One
+# check at a time on a machine: another would replace or remove our install.
+exec 9>/tmp/varnel-package-check.lock
+flock 9
 cleanup() {
   [ "${KEEP_INSTALLED:-0}" = 1 ] || $SUDO apt-get remove -y -qq varnel >/dev/null 2>&1 || true
   rm -rf "$work"
