@@ -3,9 +3,12 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/child_frame.h"
+#include "app/command_line.h"
 #include "app/main_frame.h"
+#include "app/single_instance.h"
 #include "app/varnel_app.h"
 #include "views/tree_view.h"
 
@@ -42,16 +45,26 @@ int TakeScreenshot(CVarnelApp &varnel, const QString &out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (const auto status = AnswerWithoutWindows(argc, argv)) return *status;
     QApplication app(argc, argv);
-    QStringList files = app.arguments().mid(1);
-    QString screenshot;
-    const auto at = files.indexOf(QStringLiteral("--screenshot"));
-    if (at >= 0 && at + 1 < files.size()) {
-        screenshot = files.at(at + 1);
-        files.remove(at, 2);
+#ifdef VARNEL_APP_ID
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
+#endif
+    QString error;
+    const CommandLine line = ParseCommandLine(app.arguments(), &error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "varnel: %s\nTry 'varnel --help'.\n", qPrintable(error));
+        return 1;
     }
+    SingleInstance instance;
+    if (line.handsOver() &&
+        instance.HandOverOrServe(line.files) == SingleInstance::Start::handedOver)
+        return 0;
     CVarnelApp varnel;
-    if (!varnel.InitInstance(files)) return 1;
-    if (!screenshot.isEmpty()) return TakeScreenshot(varnel, screenshot);
+    if (!varnel.InitInstance(line.files)) return 1;
+    CMainFrame *frame = varnel.mainFrame();
+    for (const QString &path : line.files.mid(1)) frame->openPath(path);  // the first is open
+    instance.Serve(frame, [frame](const QString &path) { frame->openPath(path); });
+    if (!line.screenshot.isEmpty()) return TakeScreenshot(varnel, line.screenshot);
     return app.exec();
 }
