@@ -1,5 +1,6 @@
-# Writes OUT, a C++ source holding each file of DEFS (a list) as a byte array,
-# so the built-in definitions need no files at run time on any platform.
+# Writes OUT, a C++ source holding each file of DEFS (paths separated by "|")
+# as a byte array, so the built-in definitions need no files at run time.
+string(REPLACE "|" ";" DEFS "${DEFS}")
 set(body "")
 set(table "")
 set(count 0)
