@@ -51,7 +51,7 @@ bool Matcher::advance(const ItemSource &src, ItemId item, Cursor c, const std::s
                 if (!h.constructed) return false;
                 b.wrapper = true;
                 b.inner = {c.type, static_cast<std::uint16_t>(c.step + 1), false};
-                if (b.type_name.empty()) b.type_name = s.display_name(c.type);
+                if (b.type_name.empty()) b.type_name = name_inside(c.type, relation);
                 return true;
             }
             ++c.step;
@@ -100,6 +100,24 @@ bool Matcher::advance(const ItemSource &src, ItemId item, Cursor c, const std::s
         }
     }
     return false;
+}
+
+// The name shown for a type, with an open type named by the type its OID chooses.
+std::string_view Matcher::name_inside(TypeId id, const std::string &relation) const {
+    for (int hops = 0; id != no_type && hops < max_hops; ++hops) {
+        const Type &t = schema_->types[id];
+        if (!t.name.empty()) return t.name;
+        if (t.kind == Kind::reference) {
+            id = t.target;
+        } else if (t.kind == Kind::open) {
+            TypeId r = resolve_open(t, relation);
+            if (r == no_type) break;
+            id = r;
+        } else {
+            break;
+        }
+    }
+    return schema_->display_name(id);
 }
 
 Binding Matcher::bind(const ItemSource &src, ItemId item, TypeId type) const {

@@ -133,6 +133,7 @@ private:
     bool advance(const ItemSource &src, ItemId item, Cursor c, const std::string &relation,
                  Binding &b) const;
     TypeId resolve_open(const Type &t, const std::string &relation) const;
+    std::string_view name_inside(TypeId id, const std::string &relation) const;
     struct Alignment {
         std::vector<std::int32_t> component_of;  // per child, -1 unbound; children after it unbound
         std::size_t missing = 0;                 // mandatory components without an item
