@@ -406,6 +406,7 @@ private:
         const Token &open = peek();
         std::string text;
         std::vector<char> stack;
+        bool prev_word = false;
         do {
             const Token &t = peek();
             if (t.kind == Tok::end) fail(open, "'" + open.text + "' not closed");
@@ -418,8 +419,10 @@ private:
                     fail(t, "'" + t.text + "' does not close '" + open.text + "'");
                 stack.pop_back();
             }
-            if (!text.empty() && t.kind != Tok::symbol && text.back() != '(' && text.back() != '{')
-                text += ' ';
+            // blanks between names and numbers, and after commas
+            const bool word = t.kind != Tok::symbol;
+            if (!text.empty() && ((word && prev_word) || text.back() == ',')) text += ' ';
+            prev_word = word;
             text += t.kind == Tok::string ? "\"" + t.text + "\"" : t.text;
             take();
         } while (!stack.empty());

@@ -14,7 +14,7 @@ BuildResult build_schema(const std::vector<SourceText> &sources, const Limits &l
     detail::ParseState state;
     state.limits = limits;
     detail::parse_sources(state, sources);
-    if (!state.failed) detail::link_schema(state);
+    detail::link_schema(state);  // also after a fault, to report every undefined name
     BuildResult result;
     result.diagnostics = std::move(state.diagnostics);
     if (!state.failed) result.schema = std::make_shared<const Schema>(std::move(state.schema));
