@@ -152,7 +152,9 @@ private:
     // The arcs of a named OID value seen from module m; nullopt after an error.
     std::optional<std::vector<std::uint64_t>> oid_by_name(int m, const std::string &ref,
                                                           const SourcePos &at) {
-        auto [mm, name] = split(m, ref);
+        const auto name_ref = split(m, ref);
+        const int mm = name_ref.first;
+        const std::string &name = name_ref.second;
         int d = defining_module(mm, name, [&](int k) { return st_.modules[k].oid_values.count(name) > 0; });
         if (d < 0) {
             st_.error(at, ref + " is not a known OBJECT IDENTIFIER value");
@@ -225,7 +227,9 @@ private:
 
     void collect_set(int m, const std::string &ref, const SourcePos &at, Found &out,
                      std::set<std::pair<int, std::string>> &seen, int depth) {
-        auto [mm, name] = split(m, ref);
+        const auto name_ref = split(m, ref);
+        const int mm = name_ref.first;
+        const std::string &name = name_ref.second;
         int d = defining_module(mm, name, [&](int k) { return st_.modules[k].object_sets.count(name) > 0; });
         if (d < 0) {
             st_.error(at, ref + " is not a known object set");
@@ -239,7 +243,9 @@ private:
         const ObjectSetDef &set = st_.modules[d].object_sets.at(name);
         for (const auto &o : set.objects) out.emplace_back(&o, d);
         for (const auto &[r, p] : set.object_refs) {
-            auto [om, oname] = split(d, r);
+            const auto oname_ref = split(d, r);
+        const int om = oname_ref.first;
+        const std::string &oname = oname_ref.second;
             int od = defining_module(om, oname, [&](int k) { return st_.modules[k].objects.count(oname) > 0; });
             if (od < 0) {
                 st_.error(p, r + " is not a known information object");
@@ -253,7 +259,9 @@ private:
     // The table of `field` over object set `set` as seen from module m, or -1.
     std::int32_t table_for(int m, const std::string &set, const std::string &field,
                            const SourcePos &at) {
-        auto [mm, name] = split(m, set);
+        const auto name_ref = split(m, set);
+        const int mm = name_ref.first;
+        const std::string &name = name_ref.second;
         int d = defining_module(mm, name, [&](int k) { return st_.modules[k].object_sets.count(name) > 0; });
         if (d < 0) {
             st_.error(at, set + " is not a known object set");
