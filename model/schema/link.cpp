@@ -11,6 +11,10 @@ namespace varnel::schema::detail {
 namespace {
 
 constexpr int max_import_depth = 16;
+// Longest chain of definitions followed while linking (types referring to
+// types, OID values built on OID values, COMPONENTS OF): deeper chains are
+// reported, not followed, so that hostile input cannot exhaust the stack.
+constexpr int max_link_depth = 1000;
 
 class Linker {
 public:
@@ -164,6 +168,10 @@ private:
         if (auto it = oid_done_.find(key); it != oid_done_.end()) return it->second;
         if (oid_busy_.count(key)) {
             st_.error(at, "OBJECT IDENTIFIER value " + name + " is defined in terms of itself");
+            return std::nullopt;
+        }
+        if (oid_busy_.size() > static_cast<std::size_t>(max_link_depth)) {
+            st_.error(at, "OBJECT IDENTIFIER values nested too deeply at " + name);
             return std::nullopt;
         }
         oid_busy_.insert(key);
@@ -398,10 +406,14 @@ private:
 
     void expand_components_of() {
         std::vector<std::uint8_t> state(s_.types.size(), 0);
-        std::function<void(TypeId)> expand = [&](TypeId id) {
+        std::function<void(TypeId, int)> expand = [&](TypeId id, int depth) {
             if (state[id] == 2) return;
             if (state[id] == 1) {
                 st_.error(s_.types[id].pos, "COMPONENTS OF refers back to its own type");
+                return;
+            }
+            if (depth > max_link_depth) {
+                st_.error(s_.types[id].pos, "COMPONENTS OF nested too deeply");
                 return;
             }
             state[id] = 1;
@@ -420,21 +432,28 @@ private:
                 }
                 if (std::find(st_.components_of.begin(), st_.components_of.end(), target) !=
                     st_.components_of.end())
-                    expand(target);
+                    expand(target, depth + 1);
                 for (const Component &inner : s_.types[target].components)
                     if (!inner.extension_addition && !inner.name.empty()) out.push_back(inner);
             }
             s_.types[id].components = std::move(out);
             state[id] = 2;
         };
-        for (TypeId id : st_.components_of) expand(id);
+        for (TypeId id : st_.components_of) expand(id, 0);
     }
 
     void compute_first_tags() {
         std::vector<std::uint8_t> state(s_.types.size(), 0);
-        std::function<void(TypeId)> first = [&](TypeId id) {
+        bool too_deep = false;
+        std::function<void(TypeId, int)> first = [&](TypeId id, int depth) {
             Type &t = s_.types[id];
             if (state[id] == 2) return;
+            if (depth > max_link_depth) {
+                if (!too_deep) st_.error(t.pos, "types refer to types too deeply");
+                too_deep = true;
+                t.first_any = true;
+                return;
+            }
             if (state[id] == 1) {
                 st_.error(t.pos, "type " + (t.name.empty() ? t.ref_name : t.name) +
                                      " can begin with itself (a CHOICE without tags)");
@@ -459,7 +478,7 @@ private:
                     if (t.target == no_type) {
                         any = true;
                     } else {
-                        first(t.target);
+                        first(t.target, depth + 1);
                         tags = s_.types[t.target].first;
                         any = s_.types[t.target].first_any;
                     }
@@ -467,7 +486,7 @@ private:
                 case Kind::choice:
                     for (std::size_t k = 0; k < s_.types[id].components.size(); ++k) {
                         TypeId c = s_.types[id].components[k].type;
-                        first(c);
+                        first(c, depth + 1);
                         const Type &ct = s_.types[c];
                         any = any || ct.first_any;
                         tags.insert(tags.end(), ct.first.begin(), ct.first.end());
@@ -480,7 +499,7 @@ private:
             tt.first_any = tt.first_any || any;
             state[id] = 2;
         };
-        for (TypeId id = 0; id < s_.types.size(); ++id) first(id);
+        for (TypeId id = 0; id < s_.types.size(); ++id) first(id, 0);
     }
 
     // Open types inside a component, without crossing a named type.

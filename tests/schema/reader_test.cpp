@@ -240,5 +240,33 @@ TEST(Reader, HostileInputIsBounded) {
     EXPECT_LE(r.diagnostics.size(), 200u);
 }
 
+// Long chains of definitions were followed by recursion while linking, and
+// a few thousand links exhausted the stack.
+TEST(Reader, LongChainsOfDefinitionsAreReportedNotFollowed) {
+    struct Chain {
+        const char *kind;
+        std::string (*link)(const std::string &a, const std::string &b);
+        const char *message;
+    } chains[] = {
+        {"references", [](const std::string &a, const std::string &b) { return "A" + a + " ::= A" + b + "\n"; },
+         "types refer to types too deeply"},
+        {"choices", [](const std::string &a, const std::string &b) { return "A" + a + " ::= CHOICE { x A" + b + " }\n"; },
+         "types refer to types too deeply"},
+        {"components", [](const std::string &a, const std::string &b) { return "A" + a + " ::= SEQUENCE { COMPONENTS OF A" + b + " }\n"; },
+         "COMPONENTS OF nested too deeply"},
+        {"oids", [](const std::string &a, const std::string &b) { return "a" + a + " OBJECT IDENTIFIER ::= { a" + b + " 1 }\n"; },
+         "OBJECT IDENTIFIER values nested too deeply at a1001"},
+    };
+    for (const Chain &c : chains) {
+        std::string text = "M DEFINITIONS ::= BEGIN\n";
+        for (int k = 0; k < 50000; ++k) text += c.link(std::to_string(k), std::to_string(k + 1));
+        text += "A50000 ::= SEQUENCE { x INTEGER }\na50000 OBJECT IDENTIFIER ::= { 1 2 }\nEND\n";
+        BuildResult r = read(text);
+        EXPECT_EQ(r.schema, nullptr) << c.kind;
+        ASSERT_FALSE(r.diagnostics.empty()) << c.kind;
+        EXPECT_EQ(r.diagnostics[0].message, c.message) << c.kind;
+    }
+}
+
 }  // namespace
 }  // namespace varnel::schema
