@@ -26,7 +26,7 @@ double seconds_since(Clock::time_point start) {
 // Items of a DER buffer: headers and children in flat arrays; contained
 // encodings are read in on request, as the viewer's model does.
 class FlatTree : public ItemSource {
-public:
+  public:
     explicit FlatTree(std::string data) : data_(std::move(data)) {}
     bool read_root() { return parse(0, data_.size(), 0, nullptr) == 1; }
 
@@ -35,7 +35,8 @@ public:
     ItemId child(ItemId id, std::size_t i) const override { return kids_[items_[id].first + i]; }
     std::string content(ItemId id, std::size_t max) const override {
         const ItemHeader &h = items_[id].h;
-        return data_.substr(h.offset + h.header_length, std::min<std::uint64_t>(max, h.content_length));
+        return data_.substr(h.offset + h.header_length,
+                            std::min<std::uint64_t>(max, h.content_length));
     }
     std::size_t size() const { return items_.size(); }
 
@@ -51,7 +52,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct Item {
         ItemHeader h;
         std::uint32_t first = 0, count = 0;
@@ -144,9 +145,10 @@ int main(int argc, char **argv) {
 
     start = Clock::now();
     Fit fit = m.guess(tree, 0, top);
-    std::printf("guess: %s (%zu items matched) in %.6f s\n",
-                fit.type == no_type ? "none" : std::string(m.schema().display_name(fit.type)).c_str(),
-                fit.matched, seconds_since(start));
+    std::printf(
+        "guess: %s (%zu items matched) in %.6f s\n",
+        fit.type == no_type ? "none" : std::string(m.schema().display_name(fit.type)).c_str(),
+        fit.matched, seconds_since(start));
     if (fit.type == no_type) return 1;
 
     // An expansion of the revoked list and of single entries, as a tree view asks.

@@ -28,11 +28,11 @@ std::string tlv(unsigned char tag, const std::string &content) {
 // A small encoding with the shapes definitions name: explicit and implicit
 // tags, an OID, strings, a SET, a BIT STRING and an OCTET STRING holding an item.
 const std::string &sample() {
-    static const std::string s = tlv(
-        0x30, tlv(0xA0, tlv(0x02, "\x02")) + tlv(0x02, "\x01") +
-                  tlv(0x30, tlv(0x06, "\x55\x04\x03") + tlv(0x0C, "x")) +
-                  tlv(0x31, tlv(0x80, "\x01") + tlv(0x13, "p")) + tlv(0x03, "\x07\x80") +
-                  tlv(0x04, tlv(0x30, tlv(0x01, "\xFF"))) + tlv(0x81, "") + tlv(0x05, ""));
+    static const std::string s =
+        tlv(0x30, tlv(0xA0, tlv(0x02, "\x02")) + tlv(0x02, "\x01") +
+                      tlv(0x30, tlv(0x06, "\x55\x04\x03") + tlv(0x0C, "x")) +
+                      tlv(0x31, tlv(0x80, "\x01") + tlv(0x13, "p")) + tlv(0x03, "\x07\x80") +
+                      tlv(0x04, tlv(0x30, tlv(0x01, "\xFF"))) + tlv(0x81, "") + tlv(0x05, ""));
     return s;
 }
 

@@ -22,11 +22,12 @@ std::shared_ptr<const Schema> builtin_schema() {
 
 const std::vector<std::string> &builtin_top_level_types() {
     static const std::vector<std::string> names = {
-        "Certificate", "CertificateList", "CertificationRequest", "ContentInfo", "PFX",
-        "OCSPRequest", "OCSPResponse", "TimeStampReq", "TimeStampResp", "TSTInfo",
-        "PrivateKeyInfo", "EncryptedPrivateKeyInfo", "RSAPrivateKey", "ECPrivateKey",
-        "DSAPrivateKey", "SubjectPublicKeyInfo", "RSAPublicKey", "DSAParameters",
-        "BasicOCSPResponse", "SignedData", "Name",
+        "Certificate",   "CertificateList", "CertificationRequest", "ContentInfo",
+        "PFX",           "OCSPRequest",     "OCSPResponse",         "TimeStampReq",
+        "TimeStampResp", "TSTInfo",         "PrivateKeyInfo",       "EncryptedPrivateKeyInfo",
+        "RSAPrivateKey", "ECPrivateKey",    "DSAPrivateKey",        "SubjectPublicKeyInfo",
+        "RSAPublicKey",  "DSAParameters",   "BasicOCSPResponse",    "SignedData",
+        "Name",
     };
     return names;
 }

@@ -17,7 +17,7 @@ constexpr int max_import_depth = 16;
 constexpr int max_link_depth = 1000;
 
 class Linker {
-public:
+  public:
     explicit Linker(ParseState &st) : st_(st), s_(st.schema) {}
 
     void run() {
@@ -34,7 +34,7 @@ public:
         compute_relations();
     }
 
-private:
+  private:
     ParseState &st_;
     Schema &s_;
     std::map<std::string, std::int32_t> table_index_;
@@ -47,8 +47,8 @@ private:
 
     // Where `name` is defined as seen from module m: the defining module, or
     // -1. `has` tells whether a module defines it itself.
-    int defining_module(int m, const std::string &name,
-                        const std::function<bool(int)> &has, int depth = 0) const {
+    int defining_module(int m, const std::string &name, const std::function<bool(int)> &has,
+                        int depth = 0) const {
         if (m < 0 || depth > max_import_depth) return -1;
         if (has(m)) return m;
         for (const auto &imp : st_.modules[m].imports) {
@@ -66,7 +66,8 @@ private:
     }
 
     TypeId lookup_type(int m, const std::string &name) const {
-        int d = defining_module(m, name, [&](int k) { return s_.modules[k].types.count(name) > 0; });
+        int d =
+            defining_module(m, name, [&](int k) { return s_.modules[k].types.count(name) > 0; });
         return d < 0 ? no_type : s_.modules[d].types.at(name);
     }
 
@@ -112,9 +113,10 @@ private:
             }
             t.target = lookup_type(m, t.ref_name);
             if (t.target == no_type) {
-                std::string what = st_.classes.count(t.ref_name) ? " is a class, not a type"
-                                                                   : " is not defined";
-                st_.error(t.pos, (t.ref_module.empty() ? "" : t.ref_module + ".") + t.ref_name + what);
+                std::string what =
+                    st_.classes.count(t.ref_name) ? " is a class, not a type" : " is not defined";
+                st_.error(t.pos,
+                          (t.ref_module.empty() ? "" : t.ref_module + ".") + t.ref_name + what);
             }
         }
     }
@@ -159,7 +161,8 @@ private:
         const auto name_ref = split(m, ref);
         const int mm = name_ref.first;
         const std::string &name = name_ref.second;
-        int d = defining_module(mm, name, [&](int k) { return st_.modules[k].oid_values.count(name) > 0; });
+        int d = defining_module(mm, name,
+                                [&](int k) { return st_.modules[k].oid_values.count(name) > 0; });
         if (d < 0) {
             st_.error(at, ref + " is not a known OBJECT IDENTIFIER value");
             return std::nullopt;
@@ -238,7 +241,8 @@ private:
         const auto name_ref = split(m, ref);
         const int mm = name_ref.first;
         const std::string &name = name_ref.second;
-        int d = defining_module(mm, name, [&](int k) { return st_.modules[k].object_sets.count(name) > 0; });
+        int d = defining_module(mm, name,
+                                [&](int k) { return st_.modules[k].object_sets.count(name) > 0; });
         if (d < 0) {
             st_.error(at, ref + " is not a known object set");
             return;
@@ -252,9 +256,10 @@ private:
         for (const auto &o : set.objects) out.emplace_back(&o, d);
         for (const auto &[r, p] : set.object_refs) {
             const auto oname_ref = split(d, r);
-        const int om = oname_ref.first;
-        const std::string &oname = oname_ref.second;
-            int od = defining_module(om, oname, [&](int k) { return st_.modules[k].objects.count(oname) > 0; });
+            const int om = oname_ref.first;
+            const std::string &oname = oname_ref.second;
+            int od = defining_module(
+                om, oname, [&](int k) { return st_.modules[k].objects.count(oname) > 0; });
             if (od < 0) {
                 st_.error(p, r + " is not a known information object");
                 continue;
@@ -270,7 +275,8 @@ private:
         const auto name_ref = split(m, set);
         const int mm = name_ref.first;
         const std::string &name = name_ref.second;
-        int d = defining_module(mm, name, [&](int k) { return st_.modules[k].object_sets.count(name) > 0; });
+        int d = defining_module(mm, name,
+                                [&](int k) { return st_.modules[k].object_sets.count(name) > 0; });
         if (d < 0) {
             st_.error(at, set + " is not a known object set");
             return -1;
@@ -348,7 +354,8 @@ private:
                     if (!f.type_field) continue;
                     std::int32_t t = table_for(static_cast<int>(m), name, f.name, set.pos);
                     if (t < 0) continue;
-                    for (const auto &[oid, type] : s_.tables[t].by_oid) s_.any_table.emplace(oid, type);
+                    for (const auto &[oid, type] : s_.tables[t].by_oid)
+                        s_.any_table.emplace(oid, type);
                 }
             }
         }
@@ -424,7 +431,9 @@ private:
                     continue;
                 }
                 TypeId target = c.type;
-                for (int hops = 0; target != no_type && s_.types[target].kind == Kind::reference && hops < 256; ++hops)
+                for (int hops = 0;
+                     target != no_type && s_.types[target].kind == Kind::reference && hops < 256;
+                     ++hops)
                     target = s_.types[target].target;
                 if (target == no_type || s_.types[target].kind != s_.types[id].kind) {
                     st_.error(s_.types[c.type].pos, "COMPONENTS OF needs a type of the same kind");
@@ -467,31 +476,39 @@ private:
                 tags.push_back(t.tags.front().tag);
             } else {
                 switch (t.kind) {
-                case Kind::builtin: tags.push_back({TagClass::universal, t.universal}); break;
-                case Kind::sequence:
-                case Kind::sequence_of: tags.push_back({TagClass::universal, universal::sequence}); break;
-                case Kind::set:
-                case Kind::set_of: tags.push_back({TagClass::universal, universal::set}); break;
-                case Kind::open:
-                case Kind::field_value: any = true; break;
-                case Kind::reference:
-                    if (t.target == no_type) {
+                    case Kind::builtin:
+                        tags.push_back({TagClass::universal, t.universal});
+                        break;
+                    case Kind::sequence:
+                    case Kind::sequence_of:
+                        tags.push_back({TagClass::universal, universal::sequence});
+                        break;
+                    case Kind::set:
+                    case Kind::set_of:
+                        tags.push_back({TagClass::universal, universal::set});
+                        break;
+                    case Kind::open:
+                    case Kind::field_value:
                         any = true;
-                    } else {
-                        first(t.target, depth + 1);
-                        tags = s_.types[t.target].first;
-                        any = s_.types[t.target].first_any;
-                    }
-                    break;
-                case Kind::choice:
-                    for (std::size_t k = 0; k < s_.types[id].components.size(); ++k) {
-                        TypeId c = s_.types[id].components[k].type;
-                        first(c, depth + 1);
-                        const Type &ct = s_.types[c];
-                        any = any || ct.first_any;
-                        tags.insert(tags.end(), ct.first.begin(), ct.first.end());
-                    }
-                    break;
+                        break;
+                    case Kind::reference:
+                        if (t.target == no_type) {
+                            any = true;
+                        } else {
+                            first(t.target, depth + 1);
+                            tags = s_.types[t.target].first;
+                            any = s_.types[t.target].first_any;
+                        }
+                        break;
+                    case Kind::choice:
+                        for (std::size_t k = 0; k < s_.types[id].components.size(); ++k) {
+                            TypeId c = s_.types[id].components[k].type;
+                            first(c, depth + 1);
+                            const Type &ct = s_.types[c];
+                            any = any || ct.first_any;
+                            tags.insert(tags.end(), ct.first.begin(), ct.first.end());
+                        }
+                        break;
                 }
             }
             Type &tt = s_.types[id];
@@ -507,16 +524,21 @@ private:
         if (id == no_type || depth > 32 || !out.empty()) return;
         const Type &t = s_.types[id];
         switch (t.kind) {
-        case Kind::open:
-            if (!t.relation.empty()) out = t.relation;
-            return;
-        case Kind::builtin: find_relation(t.contains, out, depth + 1); return;
-        case Kind::sequence_of:
-        case Kind::set_of: find_relation(t.element, out, depth + 1); return;
-        case Kind::choice:
-            for (const auto &c : t.components) find_relation(c.type, out, depth + 1);
-            return;
-        default: return;
+            case Kind::open:
+                if (!t.relation.empty()) out = t.relation;
+                return;
+            case Kind::builtin:
+                find_relation(t.contains, out, depth + 1);
+                return;
+            case Kind::sequence_of:
+            case Kind::set_of:
+                find_relation(t.element, out, depth + 1);
+                return;
+            case Kind::choice:
+                for (const auto &c : t.components) find_relation(c.type, out, depth + 1);
+                return;
+            default:
+                return;
         }
     }
 
@@ -541,6 +563,8 @@ private:
 
 }  // namespace
 
-void link_schema(ParseState &state) { Linker(state).run(); }
+void link_schema(ParseState &state) {
+    Linker(state).run();
+}
 
 }  // namespace varnel::schema::detail

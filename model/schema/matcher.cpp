@@ -59,44 +59,45 @@ bool Matcher::advance(const ItemSource &src, ItemId item, Cursor c, const std::s
             continue;
         }
         switch (t.kind) {
-        case Kind::reference:
-            if (t.target == no_type) return false;
-            c = {t.target, 0, c.tag_done};
-            continue;
-        case Kind::open: {
-            TypeId r = resolve_open(t, relation);
-            if (r == no_type) return done(c.type);  // fits as an open type, unnamed inside
-            c = {r, 0, c.tag_done};
-            continue;
-        }
-        case Kind::choice: {
-            if (c.tag_done) return false;  // a CHOICE is never tagged implicitly
-            const Component *alt = nullptr;
-            for (const Component &k : t.components)
-                if (has_tag(s.types[k.type], h)) {
-                    alt = &k;
-                    break;
-                }
-            if (alt == nullptr) return false;
-            b.alternative = alt->name;
-            c = {alt->type, 0, false};
-            continue;
-        }
-        case Kind::builtin:
-            if (!c.tag_done && (h.cls != TagClass::universal || h.number != t.universal))
+            case Kind::reference:
+                if (t.target == no_type) return false;
+                c = {t.target, 0, c.tag_done};
+                continue;
+            case Kind::open: {
+                TypeId r = resolve_open(t, relation);
+                if (r == no_type) return done(c.type);  // fits as an open type, unnamed inside
+                c = {r, 0, c.tag_done};
+                continue;
+            }
+            case Kind::choice: {
+                if (c.tag_done) return false;  // a CHOICE is never tagged implicitly
+                const Component *alt = nullptr;
+                for (const Component &k : t.components)
+                    if (has_tag(s.types[k.type], h)) {
+                        alt = &k;
+                        break;
+                    }
+                if (alt == nullptr) return false;
+                b.alternative = alt->name;
+                c = {alt->type, 0, false};
+                continue;
+            }
+            case Kind::builtin:
+                if (!c.tag_done && (h.cls != TagClass::universal || h.number != t.universal))
+                    return false;
+                return done(c.type);
+            case Kind::sequence:
+            case Kind::sequence_of:
+            case Kind::set:
+            case Kind::set_of: {
+                const bool seq = t.kind == Kind::sequence || t.kind == Kind::sequence_of;
+                const std::uint32_t u = seq ? universal::sequence : universal::set;
+                if (!c.tag_done && (h.cls != TagClass::universal || h.number != u)) return false;
+                if (!h.constructed) return false;
+                return done(c.type);
+            }
+            case Kind::field_value:
                 return false;
-            return done(c.type);
-        case Kind::sequence:
-        case Kind::sequence_of:
-        case Kind::set:
-        case Kind::set_of: {
-            const bool seq = t.kind == Kind::sequence || t.kind == Kind::sequence_of;
-            const std::uint32_t u = seq ? universal::sequence : universal::set;
-            if (!c.tag_done && (h.cls != TagClass::universal || h.number != u)) return false;
-            if (!h.constructed) return false;
-            return done(c.type);
-        }
-        case Kind::field_value: return false;
         }
     }
     return false;
@@ -123,7 +124,8 @@ std::string_view Matcher::name_inside(TypeId id, const std::string &relation) co
 Binding Matcher::bind(const ItemSource &src, ItemId item, TypeId type) const {
     Binding b;
     b.declared = type;
-    if (type == no_type || type >= schema_->types.size() || !advance(src, item, {type, 0, false}, {}, b))
+    if (type == no_type || type >= schema_->types.size() ||
+        !advance(src, item, {type, 0, false}, {}, b))
         return {};
     return b;
 }
@@ -141,7 +143,8 @@ Matcher::Alignment Matcher::align(const ItemSource &src, ItemId item, const Type
             const ItemHeader h = src.header(src.child(item, i));
             std::int32_t found = -1;
             for (std::size_t k = 0; k < comps.size() && found < 0; ++k)
-                if (!used[k] && has_tag(schema_->types[comps[k].type], h)) found = static_cast<std::int32_t>(k);
+                if (!used[k] && has_tag(schema_->types[comps[k].type], h))
+                    found = static_cast<std::int32_t>(k);
             if (found >= 0) used[found] = true;
             a.component_of.push_back(found);
         }
@@ -195,7 +198,8 @@ std::string Matcher::relation_for(const ItemSource &src, ItemId item, const Bind
             if (st.kind != Kind::sequence && st.kind != Kind::set) return {};
             Alignment sa = align(src, at, st, n);
             for (std::size_t j = 0; j < sa.component_of.size() && !found; ++j) {
-                if (sa.component_of[j] < 0 || st.components[sa.component_of[j]].name != name) continue;
+                if (sa.component_of[j] < 0 || st.components[sa.component_of[j]].name != name)
+                    continue;
                 Binding next;
                 next.declared = st.components[sa.component_of[j]].type;
                 at = src.child(at, j);
@@ -219,8 +223,8 @@ std::string Matcher::relation_for(const ItemSource &src, ItemId item, const Bind
     return {};
 }
 
-Binding Matcher::bind_component(const ItemSource &src, ItemId item, const Binding &b,
-                                const Type &t, const Alignment &a, std::size_t index) const {
+Binding Matcher::bind_component(const ItemSource &src, ItemId item, const Binding &b, const Type &t,
+                                const Alignment &a, std::size_t index) const {
     if (index >= a.component_of.size() || a.component_of[index] < 0) return {};
     const std::size_t k = static_cast<std::size_t>(a.component_of[index]);
     const Component &comp = t.components[k];
@@ -247,19 +251,21 @@ Binding Matcher::bind_child(const ItemSource &src, ItemId item, const Binding &b
     }
     const Type &t = schema_->types[b.base];
     switch (t.kind) {
-    case Kind::sequence:
-    case Kind::set: return bind_component(src, item, b, t, align(src, item, t, index), index);
-    case Kind::sequence_of:
-    case Kind::set_of:
-        r.declared = t.element;
-        r.field = t.element_name;
-        if (!advance(src, child, {t.element, 0, false}, b.relation, r)) return {};
-        r.relation = b.relation;
-        return r;
-    case Kind::builtin:
-        if (index != 0 || src.header(item).constructed) return {};
-        return bind_contained(src, child, b);
-    default: return {};
+        case Kind::sequence:
+        case Kind::set:
+            return bind_component(src, item, b, t, align(src, item, t, index), index);
+        case Kind::sequence_of:
+        case Kind::set_of:
+            r.declared = t.element;
+            r.field = t.element_name;
+            if (!advance(src, child, {t.element, 0, false}, b.relation, r)) return {};
+            r.relation = b.relation;
+            return r;
+        case Kind::builtin:
+            if (index != 0 || src.header(item).constructed) return {};
+            return bind_contained(src, child, b);
+        default:
+            return {};
     }
 }
 
@@ -379,7 +385,8 @@ Fit Matcher::measure(const ItemSource &src, ItemId root, TypeId type, std::size_
         }
         std::vector<std::pair<ItemId, Binding>> kids;
         const Type *t = s.b.wrapper ? nullptr : &schema_->types[s.b.base];
-        if (t && (t->kind == Kind::sequence_of || t->kind == Kind::set_of) && n > sampled_elements) {
+        if (t && (t->kind == Kind::sequence_of || t->kind == Kind::set_of) &&
+            n > sampled_elements) {
             for (std::size_t i = 0; i < sampled_elements; ++i)
                 kids.emplace_back(src.child(s.item, i), bind_child(src, s.item, s.b, i));
             kids.emplace_back(src.child(s.item, n - 1), bind_child(src, s.item, s.b, n - 1));
@@ -387,7 +394,8 @@ Fit Matcher::measure(const ItemSource &src, ItemId root, TypeId type, std::size_
             if (t && (t->kind == Kind::sequence || t->kind == Kind::set))
                 fit.unmatched += align(src, s.item, *t, n).missing;
             std::vector<Binding> bs = bind_children(src, s.item, s.b);
-            for (std::size_t i = 0; i < n; ++i) kids.emplace_back(src.child(s.item, i), std::move(bs[i]));
+            for (std::size_t i = 0; i < n; ++i)
+                kids.emplace_back(src.child(s.item, i), std::move(bs[i]));
         }
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
             if (it->second.valid())

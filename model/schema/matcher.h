@@ -41,7 +41,7 @@ struct ItemHeader {
 };
 
 class ItemSource {
-public:
+  public:
     virtual ~ItemSource() = default;
     virtual ItemHeader header(ItemId item) const = 0;
     virtual std::size_t child_count(ItemId item) const = 0;
@@ -92,7 +92,7 @@ struct Fit {
 };
 
 class Matcher {
-public:
+  public:
     explicit Matcher(std::shared_ptr<const Schema> schema);
     const Schema &schema() const { return *schema_; }
 
@@ -100,7 +100,8 @@ public:
     Binding bind(const ItemSource &src, ItemId item, TypeId type) const;
 
     // The binding of child `index` of `item`, whose own binding is `b`.
-    Binding bind_child(const ItemSource &src, ItemId item, const Binding &b, std::size_t index) const;
+    Binding bind_child(const ItemSource &src, ItemId item, const Binding &b,
+                       std::size_t index) const;
 
     // All children at once (one alignment for the lot).
     std::vector<Binding> bind_children(const ItemSource &src, ItemId item, const Binding &b) const;
@@ -127,7 +128,7 @@ public:
     // Named types by name (Schema::find_type); names not found are left out.
     std::vector<TypeId> types_named(const std::vector<std::string> &names) const;
 
-private:
+  private:
     std::shared_ptr<const Schema> schema_;
 
     bool advance(const ItemSource &src, ItemId item, Cursor c, const std::string &relation,

@@ -28,14 +28,14 @@ struct OidValue {
 // An element of a class's WITH SYNTAX list.
 struct SyntaxElement {
     enum class Kind : std::uint8_t { literal, field, group } kind = Kind::literal;
-    std::string text;                    // literal word, or "&field"
-    std::vector<SyntaxElement> group;    // optional group
+    std::string text;                  // literal word, or "&field"
+    std::vector<SyntaxElement> group;  // optional group
 };
 
 struct ClassField {
-    std::string name;  // "&id", "&Type"
-    bool type_field = false;       // "&Type" without a type: an open type
-    std::uint32_t universal = 0;   // a value field of a built-in universal type
+    std::string name;             // "&id", "&Type"
+    bool type_field = false;      // "&Type" without a type: an open type
+    std::uint32_t universal = 0;  // a value field of a built-in universal type
     bool unique = false;
 };
 
@@ -65,7 +65,7 @@ struct ObjectDef {
 struct ObjectSetDef {
     std::string class_name;
     SourcePos pos;
-    std::vector<ObjectDef> objects;                    // written inline
+    std::vector<ObjectDef> objects;  // written inline
     std::vector<std::pair<std::string, SourcePos>> object_refs;
     std::vector<std::pair<std::string, SourcePos>> set_refs;
 };
@@ -86,8 +86,8 @@ struct ModuleState {
 
 struct ParseState {
     Schema schema;
-    std::vector<ModuleState> modules;           // parallel to schema.modules
-    std::map<std::string, ClassDef> classes;    // by name, over all modules (first one wins)
+    std::vector<ModuleState> modules;         // parallel to schema.modules
+    std::map<std::string, ClassDef> classes;  // by name, over all modules (first one wins)
     std::vector<Diagnostic> diagnostics;
     Limits limits;
     bool failed = false;

@@ -44,8 +44,12 @@ struct Token {
     SourcePos pos;
 };
 
-bool is_upper_word(const std::string &s) { return !s.empty() && std::isupper((unsigned char)s[0]); }
-bool is_lower_word(const std::string &s) { return !s.empty() && std::islower((unsigned char)s[0]); }
+bool is_upper_word(const std::string &s) {
+    return !s.empty() && std::isupper((unsigned char)s[0]);
+}
+bool is_lower_word(const std::string &s) {
+    return !s.empty() && std::islower((unsigned char)s[0]);
+}
 
 // All upper case letters, digits and hyphens: how class names are written (X.681 7.1).
 bool is_class_like(const std::string &s) {
@@ -56,7 +60,7 @@ bool is_class_like(const std::string &s) {
 }
 
 class Lexer {
-public:
+  public:
     Lexer(ParseState &st, std::uint32_t file, const std::string &text)
         : st_(st), file_(file), s_(text) {}
 
@@ -76,7 +80,7 @@ public:
         }
     }
 
-private:
+  private:
     ParseState &st_;
     std::uint32_t file_;
     const std::string &s_;
@@ -145,7 +149,8 @@ private:
             if (c == '&') {
                 t.text += c;
                 advance();
-                if (!std::isalpha((unsigned char)at(0))) return fail(t.pos, "'&' must start a field name");
+                if (!std::isalpha((unsigned char)at(0)))
+                    return fail(t.pos, "'&' must start a field name");
             }
             while (i_ < s_.size()) {
                 char d = s_[i_];
@@ -192,7 +197,8 @@ private:
             }
             if (i_ >= s_.size()) return fail(t.pos, "bit or hex string not closed");
             advance();
-            if (at(0) != 'B' && at(0) != 'H') return fail(t.pos, "expected B or H after a quoted string");
+            if (at(0) != 'B' && at(0) != 'H')
+                return fail(t.pos, "expected B or H after a quoted string");
             t.text += '\'';
             t.text += s_[i_];
             advance();
@@ -272,7 +278,7 @@ const std::set<std::string> &unsupported_words() {
 }
 
 class Parser {
-public:
+  public:
     Parser(ParseState &st, std::vector<Token> toks) : st_(st), t_(std::move(toks)) {}
 
     // First pass: class definitions and aliases, wherever they are.
@@ -281,6 +287,13 @@ public:
             return t_[std::min(k, t_.size() - 1)].text;
         };
         for (std::size_t k = 0; k + 2 < t_.size(); ++k) {
+            // "name INTEGER ::= 5": tag numbers may name such values before them
+            if (t_[k].kind == Tok::word && is_lower_word(t_[k].text) &&
+                t_[k + 1].text == "INTEGER" && text_at(k + 2) == "::=" &&
+                t_[std::min(k + 3, t_.size() - 1)].kind == Tok::number) {
+                const std::string &digits = t_[k + 3].text;
+                if (digits.size() <= 9) integers_.emplace(t_[k].text, std::stoll(digits));
+            }
             if (t_[k].kind != Tok::word || !is_class_like(t_[k].text) || t_[k + 1].text != "::=")
                 continue;
             if (k > 0 && (t_[k - 1].kind == Tok::word) && is_lower_word(t_[k - 1].text))
@@ -326,13 +339,14 @@ public:
         }
     }
 
-private:
+  private:
     ParseState &st_;
     std::vector<Token> t_;
     std::size_t p_ = 0;
     int depth_ = 0;
     std::uint32_t module_ = 0;
     std::vector<ClassDef> aliases_;
+    std::map<std::string, std::int64_t> integers_;  // small INTEGER values anywhere in the file
 
     // ---- token access
 
@@ -597,7 +611,8 @@ private:
         if (first.kind != Tok::word) unexpected("an assignment");
         if (is("{", 1)) fail(first, "parameterized assignments are not supported: " + first.text);
         if (is("::=", 1)) {
-            if (!is_upper_word(first.text)) fail(first, "a value assignment needs a type: " + first.text);
+            if (!is_upper_word(first.text))
+                fail(first, "a value assignment needs a type: " + first.text);
             if (is("CLASS", 2)) {  // read by collect_classes
                 p_ += 3;
                 skip_balanced();
@@ -719,7 +734,8 @@ private:
             } else if (t.kind == Tok::word && !unsupported_set_word(t.text)) {
                 std::string ref = take().text;
                 if (accept(".")) ref += "." + expect_word();
-                bool lower = is_lower_word(ref.substr(ref.find('.') == std::string::npos ? 0 : ref.find('.') + 1));
+                bool lower = is_lower_word(
+                    ref.substr(ref.find('.') == std::string::npos ? 0 : ref.find('.') + 1));
                 (lower ? set.object_refs : set.set_refs).emplace_back(ref, t.pos);
             } else {
                 fail(t, "unsupported notation in an object set: '" + t.text + "'");
@@ -824,21 +840,22 @@ private:
         return o;
     }
 
-    void parse_with_syntax(const ClassDef &cls, const std::vector<SyntaxElement> &list, ObjectDef &o) {
+    void parse_with_syntax(const ClassDef &cls, const std::vector<SyntaxElement> &list,
+                           ObjectDef &o) {
         DepthGuard guard(*this);
         for (const auto &e : list) {
             switch (e.kind) {
-            case SyntaxElement::Kind::literal:
-                expect(e.text.c_str());
-                break;
-            case SyntaxElement::Kind::field:
-                parse_field_setting(cls, e.text, o);
-                break;
-            case SyntaxElement::Kind::group:
-                if (!e.group.empty() && e.group[0].kind == SyntaxElement::Kind::literal &&
-                    is(e.group[0].text.c_str()))
-                    parse_with_syntax(cls, e.group, o);
-                break;
+                case SyntaxElement::Kind::literal:
+                    expect(e.text.c_str());
+                    break;
+                case SyntaxElement::Kind::field:
+                    parse_field_setting(cls, e.text, o);
+                    break;
+                case SyntaxElement::Kind::group:
+                    if (!e.group.empty() && e.group[0].kind == SyntaxElement::Kind::literal &&
+                        is(e.group[0].text.c_str()))
+                        parse_with_syntax(cls, e.group, o);
+                    break;
             }
         }
     }
@@ -940,7 +957,20 @@ private:
                 tag.cls = TagClass::private_;
             }
             const Token &num = peek();
-            std::uint64_t n = expect_number();
+            std::uint64_t n = 0;
+            if (num.kind == Tok::word && is_lower_word(num.text)) {
+                // an INTEGER value assigned earlier in the module
+                std::int64_t v = -1;
+                if (auto it = mstate().integers.find(num.text); it != mstate().integers.end())
+                    v = it->second;
+                else if (auto early = integers_.find(num.text); early != integers_.end())
+                    v = early->second;
+                if (v < 0) fail(num, "tag number " + num.text + " is not a known INTEGER value");
+                n = static_cast<std::uint64_t>(v);
+                take();
+            } else {
+                n = expect_number();
+            }
             if (n > 0x0FFFFFFF) fail(num, "tag number too large");
             tag.number = static_cast<std::uint32_t>(n);
             expect("]");
@@ -971,12 +1001,12 @@ private:
         return id;
     }
 
-public:
+  public:
     // Types whose innermost tag was written without IMPLICIT in an IMPLICIT or
     // AUTOMATIC module: explicit after all when the type is a CHOICE or open.
     std::vector<TypeId> pending_default_;
 
-private:
+  private:
     TypeId parse_untagged() {
         const Token &t = peek();
         const SourcePos at = t.pos;
@@ -1016,8 +1046,10 @@ private:
             take();
             TypeId id = new_type(Kind::builtin, at);
             type(id).universal = w == "INTEGER" ? universal::integer : universal::enumerated;
-            if (is("{")) parse_named_numbers(id, w == "ENUMERATED");
-            else if (w == "ENUMERATED") unexpected("'{' after ENUMERATED");
+            if (is("{"))
+                parse_named_numbers(id, w == "ENUMERATED");
+            else if (w == "ENUMERATED")
+                unexpected("'{' after ENUMERATED");
             return id;
         }
         if (w == "BIT" || w == "OCTET") {
@@ -1039,7 +1071,8 @@ private:
             take();
             expect(w == "EMBEDDED" ? "PDV" : "STRING");
             TypeId id = new_type(Kind::builtin, at);
-            type(id).universal = w == "EMBEDDED" ? universal::embedded_pdv : universal::character_string;
+            type(id).universal =
+                w == "EMBEDDED" ? universal::embedded_pdv : universal::character_string;
             return id;
         }
         if (w == "ANY") {
@@ -1216,10 +1249,10 @@ private:
         }
     }
 
-public:
+  public:
     std::vector<TypeId> components_of_;
 
-private:
+  private:
     void parse_constraint(TypeId id) {
         DepthGuard guard(*this);
         const std::size_t start = p_;

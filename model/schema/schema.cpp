@@ -86,40 +86,74 @@ namespace {
 
 std::string_view universal_name(std::uint32_t u) {
     switch (u) {
-    case universal::boolean: return "BOOLEAN";
-    case universal::integer: return "INTEGER";
-    case universal::bit_string: return "BIT STRING";
-    case universal::octet_string: return "OCTET STRING";
-    case universal::null: return "NULL";
-    case universal::object_identifier: return "OBJECT IDENTIFIER";
-    case universal::object_descriptor: return "ObjectDescriptor";
-    case universal::external: return "EXTERNAL";
-    case universal::real: return "REAL";
-    case universal::enumerated: return "ENUMERATED";
-    case universal::embedded_pdv: return "EMBEDDED PDV";
-    case universal::utf8_string: return "UTF8String";
-    case universal::relative_oid: return "RELATIVE-OID";
-    case universal::time: return "TIME";
-    case universal::numeric_string: return "NumericString";
-    case universal::printable_string: return "PrintableString";
-    case universal::teletex_string: return "TeletexString";
-    case universal::videotex_string: return "VideotexString";
-    case universal::ia5_string: return "IA5String";
-    case universal::utc_time: return "UTCTime";
-    case universal::generalized_time: return "GeneralizedTime";
-    case universal::graphic_string: return "GraphicString";
-    case universal::visible_string: return "VisibleString";
-    case universal::general_string: return "GeneralString";
-    case universal::universal_string: return "UniversalString";
-    case universal::character_string: return "CHARACTER STRING";
-    case universal::bmp_string: return "BMPString";
-    case universal::date: return "DATE";
-    case universal::time_of_day: return "TIME-OF-DAY";
-    case universal::date_time: return "DATE-TIME";
-    case universal::duration: return "DURATION";
-    case 35: return "OID-IRI";
-    case 36: return "RELATIVE-OID-IRI";
-    default: return "?";
+        case universal::boolean:
+            return "BOOLEAN";
+        case universal::integer:
+            return "INTEGER";
+        case universal::bit_string:
+            return "BIT STRING";
+        case universal::octet_string:
+            return "OCTET STRING";
+        case universal::null:
+            return "NULL";
+        case universal::object_identifier:
+            return "OBJECT IDENTIFIER";
+        case universal::object_descriptor:
+            return "ObjectDescriptor";
+        case universal::external:
+            return "EXTERNAL";
+        case universal::real:
+            return "REAL";
+        case universal::enumerated:
+            return "ENUMERATED";
+        case universal::embedded_pdv:
+            return "EMBEDDED PDV";
+        case universal::utf8_string:
+            return "UTF8String";
+        case universal::relative_oid:
+            return "RELATIVE-OID";
+        case universal::time:
+            return "TIME";
+        case universal::numeric_string:
+            return "NumericString";
+        case universal::printable_string:
+            return "PrintableString";
+        case universal::teletex_string:
+            return "TeletexString";
+        case universal::videotex_string:
+            return "VideotexString";
+        case universal::ia5_string:
+            return "IA5String";
+        case universal::utc_time:
+            return "UTCTime";
+        case universal::generalized_time:
+            return "GeneralizedTime";
+        case universal::graphic_string:
+            return "GraphicString";
+        case universal::visible_string:
+            return "VisibleString";
+        case universal::general_string:
+            return "GeneralString";
+        case universal::universal_string:
+            return "UniversalString";
+        case universal::character_string:
+            return "CHARACTER STRING";
+        case universal::bmp_string:
+            return "BMPString";
+        case universal::date:
+            return "DATE";
+        case universal::time_of_day:
+            return "TIME-OF-DAY";
+        case universal::date_time:
+            return "DATE-TIME";
+        case universal::duration:
+            return "DURATION";
+        case 35:
+            return "OID-IRI";
+        case 36:
+            return "RELATIVE-OID-IRI";
+        default:
+            return "?";
     }
 }
 
@@ -130,15 +164,24 @@ std::string_view Schema::display_name(TypeId id) const {
         const Type &t = types[id];
         if (!t.name.empty()) return t.name;
         switch (t.kind) {
-        case Kind::reference: id = t.target; continue;
-        case Kind::builtin: return universal_name(t.universal);
-        case Kind::sequence: return "SEQUENCE";
-        case Kind::set: return "SET";
-        case Kind::sequence_of: return "SEQUENCE OF";
-        case Kind::set_of: return "SET OF";
-        case Kind::choice: return "CHOICE";
-        case Kind::open:
-        case Kind::field_value: return "ANY";
+            case Kind::reference:
+                id = t.target;
+                continue;
+            case Kind::builtin:
+                return universal_name(t.universal);
+            case Kind::sequence:
+                return "SEQUENCE";
+            case Kind::set:
+                return "SET";
+            case Kind::sequence_of:
+                return "SEQUENCE OF";
+            case Kind::set_of:
+                return "SET OF";
+            case Kind::choice:
+                return "CHOICE";
+            case Kind::open:
+            case Kind::field_value:
+                return "ANY";
         }
     }
     return {};

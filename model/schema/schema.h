@@ -45,20 +45,20 @@ struct TagStep {
 
 // Universal tag numbers (X.680 8.4).
 namespace universal {
-inline constexpr std::uint32_t boolean = 1, integer = 2, bit_string = 3, octet_string = 4,
-                               null = 5, object_identifier = 6, object_descriptor = 7,
-                               external = 8, real = 9, enumerated = 10, embedded_pdv = 11,
-                               utf8_string = 12, relative_oid = 13, time = 14, sequence = 16,
-                               set = 17, numeric_string = 18, printable_string = 19,
-                               teletex_string = 20, videotex_string = 21, ia5_string = 22,
-                               utc_time = 23, generalized_time = 24, graphic_string = 25,
-                               visible_string = 26, general_string = 27, universal_string = 28,
-                               character_string = 29, bmp_string = 30, date = 31,
-                               time_of_day = 32, date_time = 33, duration = 34;
+inline constexpr std::uint32_t boolean = 1, integer = 2, bit_string = 3, octet_string = 4, null = 5,
+                               object_identifier = 6, object_descriptor = 7, external = 8, real = 9,
+                               enumerated = 10, embedded_pdv = 11, utf8_string = 12,
+                               relative_oid = 13, time = 14, sequence = 16, set = 17,
+                               numeric_string = 18, printable_string = 19, teletex_string = 20,
+                               videotex_string = 21, ia5_string = 22, utc_time = 23,
+                               generalized_time = 24, graphic_string = 25, visible_string = 26,
+                               general_string = 27, universal_string = 28, character_string = 29,
+                               bmp_string = 30, date = 31, time_of_day = 32, date_time = 33,
+                               duration = 34;
 }
 
 enum class Kind : std::uint8_t {
-    builtin,      // a universal type without components: `universal` holds its tag number
+    builtin,  // a universal type without components: `universal` holds its tag number
     sequence,
     set,
     sequence_of,
@@ -106,23 +106,23 @@ using RelationPath = std::vector<std::string>;
 
 struct Type {
     Kind kind = Kind::builtin;
-    std::string name;         // the assigned name, empty for an anonymous type
+    std::string name;          // the assigned name, empty for an anonymous type
     std::uint32_t module = 0;  // index into Schema::modules
     SourcePos pos;
-    std::vector<TagStep> tags;  // outermost first
-    std::uint32_t universal = 0;  // Kind::builtin: the universal tag number
+    std::vector<TagStep> tags;          // outermost first
+    std::uint32_t universal = 0;        // Kind::builtin: the universal tag number
     std::vector<Component> components;  // sequence, set, choice
     bool extensible = false;
-    TypeId element = no_type;  // sequence_of, set_of
-    std::string element_name;  // "SEQUENCE OF name Type"
-    TypeId target = no_type;   // reference (linked)
+    TypeId element = no_type;          // sequence_of, set_of
+    std::string element_name;          // "SEQUENCE OF name Type"
+    TypeId target = no_type;           // reference (linked)
     std::string ref_module, ref_name;  // reference as written
     std::vector<NamedNumber> named;    // INTEGER, ENUMERATED, BIT STRING
     std::string constraint;            // constraints as written, not enforced
     TypeId contains = no_type;         // OCTET STRING / BIT STRING (CONTAINING T)
     // open: the table that chooses the type, and where its key is.
-    std::int32_t table = -1;  // index into Schema::tables; -1 = every table
-    RelationPath relation;    // empty: no key is known (plain ANY)
+    std::int32_t table = -1;                         // index into Schema::tables; -1 = every table
+    RelationPath relation;                           // empty: no key is known (plain ANY)
     std::string class_name, field_name, object_set;  // as written (open, field_value)
     // For each component of a sequence or set, the component (index) whose
     // value chooses an open type inside it, and the rest of the path, or -1.
@@ -136,7 +136,7 @@ struct Type {
 
 // "this OID -> this type" for one object set and one type field of its class.
 struct Table {
-    std::string name;  // "Module.SetName.&Field"
+    std::string name;                                // "Module.SetName.&Field"
     std::unordered_map<std::string, TypeId> by_oid;  // OID content octets -> type
 };
 
@@ -144,8 +144,11 @@ struct Module {
     std::string name;
     std::uint32_t file = 0;
     SourcePos pos;
-    enum class Tagging : std::uint8_t { explicit_, implicit, automatic } tagging =
-        Tagging::explicit_;
+    enum class Tagging : std::uint8_t {
+        explicit_,
+        implicit,
+        automatic
+    } tagging = Tagging::explicit_;
     std::map<std::string, TypeId> types;                     // type assignments
     std::map<std::string, std::vector<std::uint64_t>> oids;  // OID value assignments (linked)
 };

@@ -17,12 +17,18 @@ std::string base64_decode(const std::string &text) {
     int bits = 0;
     for (char c : text) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else continue;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else
+            continue;
         buffer = (buffer << 6) | static_cast<unsigned>(v);
         bits += 6;
         if (bits >= 8) {
@@ -62,7 +68,8 @@ TEST(SystemCaStore, EveryItemOfEveryCertificateIsBound) {
             EXPECT_EQ(m.schema().display_name(fit.type), "Certificate") << entry.path();
             std::map<std::string, Named> names;
             name_all(m, tree, DerTree::root, m.bind(tree, DerTree::root, fit.type), "", names);
-            for (const auto &[path, n] : names) EXPECT_TRUE(n.bound) << entry.path() << " at " << path;
+            for (const auto &[path, n] : names)
+                EXPECT_TRUE(n.bound) << entry.path() << " at " << path;
         }
     }
     if (seen == 0) GTEST_SKIP() << "no certificates in the CA store";

@@ -27,7 +27,7 @@ inline std::string fixture(const std::string &name) {
 }
 
 class DerTree : public ItemSource {
-public:
+  public:
     explicit DerTree(std::string data) : data_(std::move(data)) {
         std::vector<std::size_t> roots;
         ok_ = parse(0, data_.size(), roots, 0) && roots.size() == 1;
@@ -58,7 +58,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct Node {
         ItemHeader h;
         std::vector<std::size_t> kids;
@@ -139,7 +139,8 @@ inline void name_all(const Matcher &m, DerTree &tree, ItemId item, const Binding
     }
     std::vector<Binding> kids = m.bind_children(tree, item, b);
     for (std::size_t i = 0; i < kids.size(); ++i)
-        name_all(m, tree, tree.child(item, i), kids[i], path.empty() ? std::to_string(i) : path + "." + std::to_string(i), out);
+        name_all(m, tree, tree.child(item, i), kids[i],
+                 path.empty() ? std::to_string(i) : path + "." + std::to_string(i), out);
 }
 
 }  // namespace varnel::schema::test

@@ -62,10 +62,10 @@ struct Fixture {
 
 TEST(Matcher, ImplicitAndExplicitTagsOptionalComponentsAndExtensions) {
     Fixture f;
-    const std::string rec = tlv(0x30, tlv(0x02, "\x05") + tlv(0x80, "abc") +
-                                          tlv(0xA1, tlv(0x02, "\x07")) +
-                                          tlv(0x82, std::string("\x06\xA0\x40", 3)) +
-                                          tlv(0x04, ""));  // an extension addition
+    const std::string rec =
+        tlv(0x30, tlv(0x02, "\x05") + tlv(0x80, "abc") + tlv(0xA1, tlv(0x02, "\x07")) +
+                      tlv(0x82, std::string("\x06\xA0\x40", 3)) +
+                      tlv(0x04, ""));  // an extension addition
     auto n = f.names(rec, "Rec");
     EXPECT_EQ(n["0"].field, "id");
     EXPECT_EQ(n["1"].field, "name");
@@ -114,15 +114,18 @@ TEST(Matcher, NamedNumbersAndBits) {
     } cases[] = {
         {tlv(0x30, tlv(0x02, "\xFF")), "Rec", "minusOne"},
         {tlv(0x30, tlv(0x02, "\x01\x2C")), "Rec", "big"},
-        {tlv(0x30, tlv(0x02, std::string("\x00\x01\x2C", 3))), "Rec", "big"},  // not minimal, same value
+        {tlv(0x30, tlv(0x02, std::string("\x00\x01\x2C", 3))), "Rec",
+         "big"},  // not minimal, same value
         {tlv(0x30, tlv(0x02, "\x02")), "Rec", ""},
     };
     for (const auto &c : cases) EXPECT_EQ(f.names(c.der, c.type)["0"].value, c.text);
     EXPECT_EQ(f.names(tlv(0x0A, "\x01"), "Level")[""].value, "high");
     const std::string rec = tlv(0x02, "\x01");
     // bit strings: unused bits counted; a bad count names nothing
-    EXPECT_EQ(f.names(tlv(0x30, rec + tlv(0x82, std::string("\x07\x80", 2))), "Rec")["1"].value, "a");
-    EXPECT_EQ(f.names(tlv(0x30, rec + tlv(0x82, std::string("\x08\x80", 2))), "Rec")["1"].value, "");
+    EXPECT_EQ(f.names(tlv(0x30, rec + tlv(0x82, std::string("\x07\x80", 2))), "Rec")["1"].value,
+              "a");
+    EXPECT_EQ(f.names(tlv(0x30, rec + tlv(0x82, std::string("\x08\x80", 2))), "Rec")["1"].value,
+              "");
     EXPECT_EQ(f.names(tlv(0x30, rec + tlv(0x82, std::string("\x00", 1))), "Rec")["1"].value, "");
 }
 
@@ -153,7 +156,7 @@ TEST(Matcher, GuessKeepsTheBestFit) {
 
 // A list of a million entries, made up on request, counting what the matcher reads.
 class BigList : public ItemSource {
-public:
+  public:
     explicit BigList(std::size_t n) : n_(n) {}
     mutable std::size_t reads = 0;
     ItemHeader header(ItemId id) const override {
@@ -167,13 +170,13 @@ public:
         }
         return h;
     }
-    std::size_t child_count(ItemId id) const override {
-        return id == 0 ? n_ : id % 3 == 1 ? 2 : 0;
+    std::size_t child_count(ItemId id) const override { return id == 0 ? n_ : id % 3 == 1 ? 2 : 0; }
+    ItemId child(ItemId id, std::size_t i) const override {
+        return id == 0 ? 1 + 3 * i : id + 1 + i;
     }
-    ItemId child(ItemId id, std::size_t i) const override { return id == 0 ? 1 + 3 * i : id + 1 + i; }
     std::string content(ItemId, std::size_t) const override { return "\x01"; }
 
-private:
+  private:
     std::size_t n_;
 };
 

@@ -45,7 +45,8 @@ END
 A DEFINITIONS AUTOMATIC TAGS ::= BEGIN
   S ::= SEQUENCE { x INTEGER, y C2 OPTIONAL }
   C2 ::= CHOICE { p INTEGER, q NULL }
-  T ::= SEQUENCE { x [5] INTEGER, y BOOLEAN }
+  T ::= SEQUENCE { x [five] INTEGER, y BOOLEAN }
+  five INTEGER ::= 5
 END)");
     ASSERT_NE(r.schema, nullptr) << diagnostics(r);
     const Schema &s = *r.schema;
@@ -55,7 +56,7 @@ END)");
     EXPECT_FALSE(step(m[0]).explicit_);  // IMPLICIT default
     EXPECT_TRUE(step(m[1]).explicit_);   // a CHOICE is tagged explicitly (X.680 31.2.7)
     EXPECT_TRUE(step(m[2]).explicit_);
-    EXPECT_TRUE(step(m[3]).explicit_);   // so is an open type
+    EXPECT_TRUE(step(m[3]).explicit_);  // so is an open type
     EXPECT_EQ(step(m[4]).tag, (Tag{TagClass::application, 7}));
     const auto &a = named(s, "A.S").components;
     EXPECT_EQ(step(a[0]).tag, (Tag{TagClass::context, 0}));
@@ -178,13 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "user.asn1:2:1: type A is defined in terms of itself"},
         BadCase{"choice_cycle", "M DEFINITIONS ::= BEGIN\nA ::= CHOICE { x A, y NULL }\nEND",
                 "user.asn1:2:1: type A can begin with itself (a CHOICE without tags)"},
-        BadCase{"oid_cycle", "M DEFINITIONS ::= BEGIN\na OBJECT IDENTIFIER ::= { b 1 }\n"
-                             "b OBJECT IDENTIFIER ::= { a 2 }\nEND",
+        BadCase{"oid_cycle",
+                "M DEFINITIONS ::= BEGIN\na OBJECT IDENTIFIER ::= { b 1 }\n"
+                "b OBJECT IDENTIFIER ::= { a 2 }\nEND",
                 "user.asn1:3:1: OBJECT IDENTIFIER value a is defined in terms of itself"},
         BadCase{"unknown_module", "M DEFINITIONS ::= BEGIN\nIMPORTS X FROM Nowhere;\nEND",
                 "user.asn1:2:9: module Nowhere is not known (importing X)"},
-        BadCase{"not_exported", "N DEFINITIONS ::= BEGIN Y ::= NULL END\n"
-                                "M DEFINITIONS ::= BEGIN\nIMPORTS X FROM N;\nEND",
+        BadCase{"not_exported",
+                "N DEFINITIONS ::= BEGIN Y ::= NULL END\n"
+                "M DEFINITIONS ::= BEGIN\nIMPORTS X FROM N;\nEND",
                 "user.asn1:3:9: X is not defined in module N"},
         BadCase{"twice", "M DEFINITIONS ::= BEGIN\nA ::= NULL\nA ::= INTEGER\nEND",
                 "user.asn1:3:1: A is defined twice in M"},
@@ -248,13 +251,23 @@ TEST(Reader, LongChainsOfDefinitionsAreReportedNotFollowed) {
         std::string (*link)(const std::string &a, const std::string &b);
         const char *message;
     } chains[] = {
-        {"references", [](const std::string &a, const std::string &b) { return "A" + a + " ::= A" + b + "\n"; },
+        {"references",
+         [](const std::string &a, const std::string &b) { return "A" + a + " ::= A" + b + "\n"; },
          "types refer to types too deeply"},
-        {"choices", [](const std::string &a, const std::string &b) { return "A" + a + " ::= CHOICE { x A" + b + " }\n"; },
+        {"choices",
+         [](const std::string &a, const std::string &b) {
+             return "A" + a + " ::= CHOICE { x A" + b + " }\n";
+         },
          "types refer to types too deeply"},
-        {"components", [](const std::string &a, const std::string &b) { return "A" + a + " ::= SEQUENCE { COMPONENTS OF A" + b + " }\n"; },
+        {"components",
+         [](const std::string &a, const std::string &b) {
+             return "A" + a + " ::= SEQUENCE { COMPONENTS OF A" + b + " }\n";
+         },
          "COMPONENTS OF nested too deeply"},
-        {"oids", [](const std::string &a, const std::string &b) { return "a" + a + " OBJECT IDENTIFIER ::= { a" + b + " 1 }\n"; },
+        {"oids",
+         [](const std::string &a, const std::string &b) {
+             return "a" + a + " OBJECT IDENTIFIER ::= { a" + b + " 1 }\n";
+         },
          "OBJECT IDENTIFIER values nested too deeply at a1001"},
     };
     for (const Chain &c : chains) {
