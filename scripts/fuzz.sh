@@ -14,13 +14,13 @@
 #   sh scripts/fuzz.sh totals
 #       sums of fuzz/artifacts/runs.log per target.
 #
-# Targets: engine config input_prep dump_store (all when none is named).
+# Targets: engine config input_prep dump_store schema (all when none is named).
 # FUZZ_SMOKE_SECONDS overrides the smoke time per target (default 55);
 # FUZZ_FORK sets the number of fuzzing processes per target in long runs.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-all_targets="engine config input_prep dump_store"
+all_targets="engine config input_prep dump_store schema"
 
 usage() {
   echo "usage: sh scripts/fuzz.sh smoke | run <seconds> [target...] | totals" >&2
@@ -34,6 +34,7 @@ target_options() {
     config) echo "-max_len=8192 -close_fd_mask=1 -dict=fuzz/config.dict" ;;
     input_prep) echo "-max_len=8192 -dict=fuzz/input_prep.dict" ;;
     dump_store) echo "-max_len=16384 -dict=fuzz/dump_store.dict" ;;
+    schema) echo "-max_len=16384 -dict=fuzz/schema.dict" ;;
     *) echo "unknown target: $1" >&2; exit 2 ;;
   esac
 }
