@@ -40,16 +40,24 @@ bool read_hex_text(const SourceText &src, RecognisedInput &out) {
 }
 
 // Bare base64 is taken only when its octets begin with a whole ASN.1 item:
-// ordinary words and names are made of base64 digits too.
+// ordinary words and names are made of base64 digits too. The first item's
+// header is read from the first digits before the whole text is decoded.
 bool read_base64(const SourceText &src, RecognisedInput &out) {
     bool url_safe = false;
-    if (!input::is_bare_base64(src.text, url_safe)) return false;
+    std::size_t digits = 0;
+    if (!input::is_bare_base64(src.text, url_safe, digits)) return false;
+    const std::size_t total = digits / 4 * 3 + (digits % 4 == 0 ? 0 : digits % 4 - 1);
+    std::string head;
+    input::Base64Decoder head_decoder(head, url_safe);
+    for (std::size_t i = 0; i < src.text.size() && head.size() < 16; i += 64)
+        head_decoder.feed(src.text.substr(i, 64), i);  // 16 octets hold any header
+    head_decoder.finish();
+    if (!input::begins_whole_asn1_item(head, total)) return false;
+
     InputBlock block = whole_text_block(src);
     input::Base64Decoder decoder(block.bytes, url_safe);
-    block.bytes.reserve(src.text.size() / 4 * 3 + 3);
     decoder.feed(src.text, 0);
     decoder.finish();
-    if (!input::begins_whole_asn1_item(block.bytes)) return false;
     if (decoder.digits % 4 == 1)
         block.problems.push_back(
             {InputProblemKind::truncated_base64, src.file_offset(decoder.last_digit), 1, {}});

@@ -1,6 +1,8 @@
 #include "document/input_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace varnel::input {
 
@@ -39,16 +41,33 @@ constexpr std::array<signed char, 256> make_base64_table(bool url_safe) {
 constexpr std::array<signed char, 256> kStandard = make_base64_table(false);
 constexpr std::array<signed char, 256> kUrlSafe = make_base64_table(true);
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// Hex text octets: digit values 0..15, else what the octet is.
+enum : signed char { kHexSeparator = -1, kHexOther = -2 };
+
+constexpr std::array<signed char, 256> make_hex_table() {
+    std::array<signed char, 256> t{};
+    for (auto &c : t) c = kHexOther;
+    for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        t['a' + i] = static_cast<signed char>(10 + i);
+        t['A' + i] = static_cast<signed char>(10 + i);
+    }
+    for (char c : {' ', '\t', '\n', '\r', ':'}) t[static_cast<unsigned char>(c)] = kHexSeparator;
+    return t;
 }
 
-bool is_hex_separator(char c) {
-    return is_blank(c) || is_line_end(c) || c == ':';
+constexpr std::array<signed char, 256> kHex = make_hex_table();
+
+// Octets that are no text: controls other than tab to carriage return,
+// Ctrl-Z and escape; DEL.
+constexpr std::array<bool, 256> make_binary_table() {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = !((c >= '\t' && c <= '\r') || c == 0x1A || c == 0x1B);
+    t[0x7F] = true;
+    return t;
 }
+
+constexpr std::array<bool, 256> kBinary = make_binary_table();
 
 void append_utf8(std::string &out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -131,11 +150,24 @@ SourceText source_text(std::string_view file) {
 }
 
 bool is_text(std::string_view s) {
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c != 0x7F) continue;
-        if ((c >= '\t' && c <= '\r') || c == 0x1A || c == 0x1B) continue;
-        return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    // Eight octets at a time: no octet below 0x20 (where the controls are)
+    // and no DEL lets the whole word pass.
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        const std::uint64_t below_space = (v - 0x20 * ones) & ~v & highs;
+        const std::uint64_t del = v ^ (0x7F * ones);
+        const std::uint64_t has_del = (del - ones) & ~del & highs;
+        if ((below_space | has_del) == 0) continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (kBinary[p[k]]) return false;
     }
+    for (; i < n; ++i)
+        if (kBinary[p[i]]) return false;
     return true;
 }
 
@@ -182,12 +214,12 @@ bool read_asn1_header(std::string_view b, std::size_t &header_size, bool &indefi
 
 }  // namespace
 
-bool begins_whole_asn1_item(std::string_view bytes) {
+bool begins_whole_asn1_item(std::string_view bytes, std::size_t total) {
     std::size_t header = 0;
     bool indefinite = false;
     std::uint64_t length = 0;
     if (!read_asn1_header(bytes, header, indefinite, length)) return false;
-    return indefinite || length <= bytes.size() - header;
+    return indefinite || (header <= total && length <= total - header);
 }
 
 bool is_asn1_items(std::string_view bytes) {
@@ -205,31 +237,53 @@ bool is_asn1_items(std::string_view bytes) {
 
 void Base64Decoder::feed(std::string_view piece, std::size_t pos) {
     const auto &table = url_safe_ ? kUrlSafe : kStandard;
-    for (std::size_t k = 0; k < piece.size(); ++k) {
-        const signed char v = table[static_cast<unsigned char>(piece[k])];
-        if (v == kSkip) continue;
-        if (v == kPad) {
+    // Room for every octet the piece can give; cut back at the end.
+    std::size_t size = out_.size();
+    out_.resize(size + piece.size() / 4 * 3 + 3);
+    char *out = out_.data();
+    const auto *p = reinterpret_cast<const unsigned char *>(piece.data());
+    const std::size_t n = piece.size();
+    std::size_t k = 0;
+    while (k < n) {
+        // Whole groups of four digits: the usual case, three octets at once.
+        if (acc_ == 1 && !closed_ && n - k >= 4) {
+            const signed char a = table[p[k]], b = table[p[k + 1]], c = table[p[k + 2]],
+                              d = table[p[k + 3]];
+            if ((a | b | c | d) >= 0) {
+                const std::uint32_t v =
+                    static_cast<std::uint32_t>(a) << 18 | static_cast<std::uint32_t>(b) << 12 |
+                    static_cast<std::uint32_t>(c) << 6 | static_cast<std::uint32_t>(d);
+                out[size++] = static_cast<char>(v >> 16 & 0xFF);
+                out[size++] = static_cast<char>(v >> 8 & 0xFF);
+                out[size++] = static_cast<char>(v & 0xFF);
+                digits += 4;
+                last_digit = pos + k + 3;
+                k += 4;
+                continue;
+            }
+        }
+        const signed char v = table[p[k]];
+        if (v == kSkip) {
+        } else if (v == kPad) {
             closed_ = true;
-            continue;
-        }
-        if (v == kBad) {
+        } else if (v == kBad) {
             if (bad++ == 0) first_bad = pos + k;
-            continue;
-        }
-        if (closed_) {
+        } else if (closed_) {
             if (after_padding++ == 0) first_after = pos + k;
-            continue;
+        } else {
+            ++digits;
+            last_digit = pos + k;
+            acc_ = acc_ << 6 | static_cast<std::uint32_t>(v);
+            if (acc_ >= (1u << 24)) {
+                out[size++] = static_cast<char>(acc_ >> 16 & 0xFF);
+                out[size++] = static_cast<char>(acc_ >> 8 & 0xFF);
+                out[size++] = static_cast<char>(acc_ & 0xFF);
+                acc_ = 1;
+            }
         }
-        ++digits;
-        last_digit = pos + k;
-        acc_ = acc_ << 6 | static_cast<std::uint32_t>(v);
-        if (acc_ >= (1u << 24)) {
-            out_.push_back(static_cast<char>(acc_ >> 16 & 0xFF));
-            out_.push_back(static_cast<char>(acc_ >> 8 & 0xFF));
-            out_.push_back(static_cast<char>(acc_ & 0xFF));
-            acc_ = 1;
-        }
+        ++k;
     }
+    out_.resize(size);
 }
 
 void Base64Decoder::finish() {
@@ -242,60 +296,69 @@ void Base64Decoder::finish() {
     acc_ = 1;
 }
 
-bool is_bare_base64(std::string_view text, bool &url_safe) {
-    bool standard_seen = false, url_seen = false, digit_seen = false, padded = false;
+bool is_bare_base64(std::string_view text, bool &url_safe, std::size_t &digits) {
+    bool standard_seen = false, url_seen = false, padded = false;
+    std::size_t count = 0;
     for (char c : text) {
         const signed char v = kStandard[static_cast<unsigned char>(c)];
+        if (v >= 0 && !padded) {
+            ++count;
+            if (v >= 62) standard_seen = true;  // "+" and "/"
+            continue;
+        }
         if (v == kSkip) continue;
         if (v == kPad) {
             padded = true;
             continue;
         }
-        if (padded) return false;  // "=" only at the end
-        if (v == kBad) {
-            if (c != '-' && c != '_') return false;
-            url_seen = true;
-        } else if (c == '+' || c == '/') {
-            standard_seen = true;
-        }
-        digit_seen = true;
+        if (padded || (c != '-' && c != '_')) return false;  // "=" only at the end
+        url_seen = true;
+        ++count;
     }
     url_safe = url_seen;
-    return digit_seen && !(url_seen && standard_seen);
+    digits = count;
+    return count > 0 && !(url_seen && standard_seen);
 }
 
 bool decode_hex_text(std::string_view text, std::string &out, std::size_t &digits,
                      std::size_t &last_digit) {
+    // The buffer grows as octets come: text that is no hex fails at once,
+    // before a buffer for all of it is made.
     out.clear();
-    out.reserve(text.size() / 2);
-    digits = 0;
+    std::size_t size = 0, count = 0;
     int high = -1;  // first digit of a pair not yet written
     bool group_start = true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (is_hex_separator(c)) {
-            group_start = true;
-            continue;
-        }
-        if (group_start && c == '0' && i + 1 < text.size() &&
-            (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-            ++i;  // "0x" prefix
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const signed char v = kHex[p[i]];
+        if (v >= 0) {
+            if (group_start && p[i] == '0' && i + 1 < n && (p[i + 1] | 0x20) == 'x') {
+                ++i;  // "0x" prefix
+                group_start = false;
+                continue;
+            }
             group_start = false;
+            ++count;
+            last_digit = i;
+            if (high < 0) {
+                high = v;
+            } else {
+                if (size == out.size()) out.resize(std::min(n / 2 + 1, 2 * size + 4096));
+                out[size++] = static_cast<char>(high << 4 | v);
+                high = -1;
+            }
             continue;
         }
-        group_start = false;
-        const int v = hex_value(c);
-        if (v < 0) return false;
-        ++digits;
-        last_digit = i;
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<char>(high << 4 | v));
-            high = -1;
+        if (v == kHexOther) {
+            out.clear();
+            return false;
         }
+        group_start = true;
     }
-    return digits > 0;
+    out.resize(size);
+    digits = count;
+    return count > 0;
 }
 
 void trim_range(std::string_view text, std::size_t &begin, std::size_t &end) {

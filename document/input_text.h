@@ -50,8 +50,9 @@ bool is_text(std::string_view s);
 // not end-of-contents, a high tag number in at most four octets without a
 // leading 0x80; length octets (8.1.3) not the reserved 0xFF, a long form in
 // at most eight octets, the indefinite form only on a constructed item
-// (8.1.3.2 a), a definite length that ends within `bytes`.
-bool begins_whole_asn1_item(std::string_view bytes);
+// (8.1.3.2 a), a definite length that ends within `total` octets (`bytes`
+// may be the first part of them).
+bool begins_whole_asn1_item(std::string_view bytes, std::size_t total);
 
 // The octets are whole ASN.1 items of definite length one after the other,
 // the last one ending at the end.
@@ -85,8 +86,9 @@ class Base64Decoder {
 };
 
 // Bare base64 text: only digits of one alphabet (standard or URL-safe),
-// blanks and line ends, "=" only at the end. `url_safe` tells the alphabet.
-bool is_bare_base64(std::string_view text, bool &url_safe);
+// blanks and line ends, "=" only at the end. `url_safe` tells the alphabet,
+// `digits` counts the digits.
+bool is_bare_base64(std::string_view text, bool &url_safe, std::size_t &digits);
 
 // Hex text: pairs of hex digits separated by nothing, blanks, colons or line
 // ends, each group optionally with a "0x" prefix. Returns false at the first
