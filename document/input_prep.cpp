@@ -164,7 +164,7 @@ PreparedInput prepare_input(std::string file_bytes) {
             break;
     }
     p.text = true;
-    for (InputBlock &b : in.blocks) p.bytes += b.bytes;
+    p.bytes = std::move(in.blocks.front().bytes);
     return p;
 }
 

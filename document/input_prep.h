@@ -117,7 +117,7 @@ std::string problem_text(const InputBlock &block, const InputProblem &problem);
 std::string recognition_hint(const RecognisedInput &input);
 
 // The input the engine gets and the hex view shows, for a loader that runs the
-// engine once: the decoded octets of all blocks one after the other, or the
+// engine once and shows one item: the first block's decoded octets, or the
 // file unchanged when it is binary or nothing was recognised.
 struct PreparedInput {
     // Set when the file was text (PEM, base64, hex text) and `bytes` holds its

@@ -389,7 +389,7 @@ std::string first_text_line(const SourceText &src, std::string_view file, std::s
             break;
         }
         std::uint32_t cp = utf16 ? next_utf16(units, big_endian, i, end) : next_utf8(line, i);
-        if (cp < 0x20 || cp == 0x7F) cp = ' ';
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = ' ';  // C0, DEL, C1
         append_utf8(out, cp);
         ++chars;
     }

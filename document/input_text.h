@@ -103,7 +103,7 @@ bool decode_hex_text(std::string_view text, std::string &out, std::size_t &digit
 void trim_range(std::string_view text, std::size_t &begin, std::size_t &end);
 
 // The first non-blank line of the text as UTF-8 for a message: blanks
-// trimmed, control characters as blanks, invalid UTF-8 as U+FFFD, cut after
+// trimmed, control characters (C0, DEL, C1) as blanks, invalid UTF-8 as U+FFFD, cut after
 // `max_chars` characters with "…". UTF-16 lines are read from `file`.
 std::string first_text_line(const SourceText &src, std::string_view file,
                             std::size_t max_chars = 60);

@@ -186,6 +186,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (in.form == InputForm::der || in.form == InputForm::nothing)
         check(!prepared.text && prepared.bytes == file);
     else
-        check(prepared.text);
+        check(prepared.text && prepared.bytes == in.blocks.front().bytes);
     return 0;
 }

@@ -373,12 +373,12 @@ TEST(RecogniseInput, NamesForStatusBarAndConsole) {
     EXPECT_EQ(recognition_hint(recognise_input("\n\n")), "blank text");
 }
 
-// The single-run loader's view: every block's octets one after the other.
-TEST(PrepareInput, JoinsTheBlocksOrPassesTheFile) {
-    const std::string leaf = fixture("leaf.der"), ca = fixture("ca.der");
-    const PreparedInput chain = prepare_input(fixture("chain.pem"));
+// The single-run loader's view: the first block, or the file as it is.
+TEST(PrepareInput, FirstBlockOrTheFile) {
+    const std::string leaf = fixture("leaf.der");
+    const PreparedInput chain = prepare_input(fixture("pkcs12-nodes.pem"));
     EXPECT_TRUE(chain.text);
-    EXPECT_TRUE(chain.bytes == leaf + ca);
+    EXPECT_TRUE(chain.bytes == leaf);
     const PreparedInput der = prepare_input(leaf);
     EXPECT_FALSE(der.text);
     EXPECT_TRUE(der.bytes == leaf);
