@@ -51,8 +51,8 @@ struct PemHeader {
 enum class InputProblemKind {
     end_missing,         // PEM: no END line before the next BEGIN line or the end of the file
     label_mismatch,      // PEM: END label (detail) differs from the BEGIN label
-    bad_characters,      // base64 body: count octets that are no base64 digit, skipped
-    data_after_padding,  // base64 body: count digits after the closing "=", ignored
+    bad_characters,      // PEM body: `count` characters that are no base64 digit, skipped
+    data_after_padding,  // PEM body: `count` digits after the closing "=", ignored
     truncated_base64,    // base64: one digit left over at the end (6 bits, no octet), dropped
     odd_hex_digits,      // hex text: an odd number of digits; the last one is dropped
     no_data,             // PEM: the armour holds no data
@@ -60,23 +60,32 @@ enum class InputProblemKind {
 
 struct InputProblem {
     InputProblemKind kind{};
-    std::size_t offset = 0;  // in the file: where the problem is (first such octet)
-    std::size_t count = 0;   // octets concerned, where that means something, else 0
+    std::size_t offset = 0;  // in the file: where the problem is (its first character)
+    std::size_t count = 0;   // characters concerned (UTF-16: code units) where that
+                             // means something, else 0
     std::string detail;      // label_mismatch: the END line's label
     bool operator==(const InputProblem &) const = default;
 };
 
 // One unit of data for the engine: a PEM block, or the whole file.
 struct InputBlock {
-    std::string label;               // PEM: the BEGIN line's label ("CERTIFICATE"); empty otherwise
-    std::size_t index = 0;           // 0-based position among the file's blocks
-    std::size_t count = 1;           // number of blocks in the file
-    std::string bytes;               // decoded octets (ciphertext for an encrypted block)
-    ByteRange source;                // the block's text in the file: PEM from "-----BEGIN" through
-                                     // the END line's closing dashes; bare forms from the first to
-                                     // the last non-blank character; der/empty the whole file
-    std::vector<PemHeader> headers;  // PEM: RFC 1421 headers, in order; skipped for decoding
-    bool encrypted = false;          // PEM: "Proc-Type: 4,ENCRYPTED": the engine must not run
+    // PEM: the BEGIN line's label ("CERTIFICATE"); empty otherwise.
+    std::string label;
+    // 0-based position among the file's blocks, and their number.
+    std::size_t index = 0;
+    std::size_t count = 1;
+    // Decoded octets (for an encrypted block its ciphertext).
+    std::string bytes;
+    // The block's text in the file: PEM from "-----BEGIN" through the END
+    // line's closing dashes (without END line: through its last non-blank
+    // character); base64 and hex text from the first to the last non-blank
+    // character; der and empty the whole file.
+    ByteRange source;
+    // PEM: RFC 1421 headers in order, skipped for decoding.
+    std::vector<PemHeader> headers;
+    // PEM: "Proc-Type: 4,ENCRYPTED": the octets are ciphertext, not for the
+    // engine.
+    bool encrypted = false;
     std::vector<InputProblem> problems;
 };
 
@@ -86,7 +95,8 @@ struct RecognisedInput {
     TextEncoding encoding = TextEncoding::plain;
     std::vector<InputBlock> blocks;  // in file order; empty only for InputForm::nothing
     // InputForm::nothing: the first non-blank line of the text (UTF-8, blanks
-    // trimmed, control characters as blanks, cut at 60 characters with "…");
+    // trimmed, control characters as blanks, invalid UTF-8 as U+FFFD, cut
+    // after 60 characters with "…");
     // empty when the text is blank.
     std::string first_line;
 };
@@ -96,8 +106,8 @@ struct RecognisedInput {
 // anywhere when the text before the first BEGIN line is text; hex text; bare
 // base64 whose octets begin with a whole ASN.1 item; binary octets (DER/BER;
 // also text without byte order mark that is whole items of definite length
-// one after the other); else nothing. Takes the
-// file by value so that a binary file moves into its block uncopied.
+// one after the other); else nothing. Takes the file by value so that a
+// binary file moves into its block uncopied.
 RecognisedInput recognise_input(std::string file_bytes);
 
 // Name of the form as the status bar gives it: "DER", "PEM, 3 blocks",
