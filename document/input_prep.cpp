@@ -1,5 +1,7 @@
 #include "document/input_prep.h"
 
+#include <limits>
+
 #include "document/input_text.h"
 #include "document/pem_armour.h"
 
@@ -39,19 +41,37 @@ bool read_hex_text(const SourceText &src, RecognisedInput &out) {
     return true;
 }
 
+// The octets of the text's first base64 digits (at least 16 when the text
+// has them: enough for any item header), in the alphabet that reads them
+// without fault; false when neither does.
+bool decode_base64_head(std::string_view text, std::string &head, bool &url_safe) {
+    for (const bool url : {false, true}) {
+        head.clear();
+        input::Base64Decoder decoder(head, url);
+        for (std::size_t i = 0; i < text.size() && head.size() < 16 && decoder.bad == 0; i += 64)
+            decoder.feed(text.substr(i, 64), i);
+        decoder.finish();
+        if (decoder.bad == 0) {
+            url_safe = url;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Bare base64 is taken only when its octets begin with a whole ASN.1 item:
 // ordinary words and names are made of base64 digits too. The first item's
-// header is read from the first digits before the whole text is decoded.
+// header is read from the first digits before the whole text is looked at.
 bool read_base64(const SourceText &src, RecognisedInput &out) {
-    bool url_safe = false;
-    std::size_t digits = 0;
-    if (!input::is_bare_base64(src.text, url_safe, digits)) return false;
-    const std::size_t total = digits / 4 * 3 + (digits % 4 == 0 ? 0 : digits % 4 - 1);
     std::string head;
-    input::Base64Decoder head_decoder(head, url_safe);
-    for (std::size_t i = 0; i < src.text.size() && head.size() < 16; i += 64)
-        head_decoder.feed(src.text.substr(i, 64), i);  // 16 octets hold any header
-    head_decoder.finish();
+    bool url_safe = false;
+    if (!decode_base64_head(src.text, head, url_safe) ||
+        !input::begins_whole_asn1_item(head, std::numeric_limits<std::size_t>::max()))
+        return false;
+    std::size_t digits = 0;
+    bool url_text = false;
+    if (!input::is_bare_base64(src.text, url_text, digits) || url_text != url_safe) return false;
+    const std::size_t total = digits / 4 * 3 + (digits % 4 == 0 ? 0 : digits % 4 - 1);
     if (!input::begins_whole_asn1_item(head, total)) return false;
 
     InputBlock block = whole_text_block(src);

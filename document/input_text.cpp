@@ -373,8 +373,10 @@ std::string first_text_line(const SourceText &src, std::string_view file, std::s
     const std::string_view t = src.text;
     std::size_t i = 0;
     while (i < t.size() && is_space(t[i])) ++i;
+    // Enough of the line for max_chars characters of up to four octets.
+    const std::size_t limit = std::min(t.size(), i + 4 * max_chars + 4);
     std::size_t end = i;
-    while (end < t.size() && !is_line_end(t[end])) ++end;
+    while (end < limit && !is_line_end(t[end])) ++end;
     while (end > i && is_space(t[end - 1])) --end;
 
     const bool utf16 = src.scale == 2;

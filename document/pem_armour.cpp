@@ -48,7 +48,9 @@ bool marker_at(std::string_view t, std::size_t pos, std::size_t &run_end, PemMar
     // The label runs to the closing dashes on the same line.
     const std::size_t limit = std::min(n, i + kMaxLabel);
     std::size_t j = i;
-    while (j < limit && !is_line_end(t[j]) && t.substr(j, kDashes.size()) != kDashes) ++j;
+    while (j < limit && !is_line_end(t[j]) &&
+           (t[j] != '-' || t.substr(j, kDashes.size()) != kDashes))
+        ++j;
     const bool closed = t.substr(j, kDashes.size()) == kDashes;
     if (!closed && (m.begin || (j < n && !is_line_end(t[j])))) return false;
     m.start = pos;
