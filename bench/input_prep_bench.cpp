@@ -1,6 +1,7 @@
 // Recognising a user's file: how long recognise_input takes on large text
 // that holds no ASN.1, on PEM bundles of many certificates, on hex text and
-// on binary DER.
+// on binary DER. Prints the best wall-clock and the best process CPU time of
+// several runs each.
 //
 //   input_prep_bench [--cert FILE.der] [--bundle FILE.pem] [--mb N]
 //       --cert    the certificate repeated in the generated PEM and hex files
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,26 +88,34 @@ std::string hex_text(const std::string &der, std::size_t size) {
     return out;
 }
 
-// Best of `runs` runs of recognise_input on a copy of `file`, in ms (the
-// copy is made outside the timing).
-double best_ms(const std::string &file, int runs, varnel::RecognisedInput &last) {
-    double best = 1e300;
+struct Timing {
+    double wall_ms = 1e300;  // best of the runs
+    double cpu_ms = 1e300;   // best of the runs: process CPU time, less moved by other jobs
+};
+
+// recognise_input on a copy of `file` (the copy made outside the timing).
+Timing time_runs(const std::string &file, int runs, varnel::RecognisedInput &last) {
+    Timing t;
     for (int r = 0; r < runs; ++r) {
         std::string copy = file;
-        const Clock::time_point t = Clock::now();
+        const std::clock_t c0 = std::clock();
+        const Clock::time_point t0 = Clock::now();
         last = varnel::recognise_input(std::move(copy));
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        const double wall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const double cpu = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+        t.wall_ms = std::min(t.wall_ms, wall);
+        t.cpu_ms = std::min(t.cpu_ms, cpu);
     }
-    return best;
+    return t;
 }
 
 void row(const char *name, const std::string &file, int runs) {
     varnel::RecognisedInput in;
-    const double ms = best_ms(file, runs, in);
+    const Timing t = time_runs(file, runs, in);
     std::size_t decoded = 0;
     for (const varnel::InputBlock &b : in.blocks) decoded += b.bytes.size();
-    std::printf("| %s | %.1f MB | %s | %.1f MB | %.2f ms |\n", name, file.size() / 1e6,
-                varnel::form_name(in).c_str(), decoded / 1e6, ms);
+    std::printf("| %s | %.1f MB | %s | %.1f MB | %.1f ms | %.1f ms |\n", name, file.size() / 1e6,
+                varnel::form_name(in).c_str(), decoded / 1e6, t.wall_ms, t.cpu_ms);
 }
 
 }  // namespace
@@ -129,24 +139,33 @@ int main(int argc, char **argv) {
     }
     const std::size_t size = mb * 1000 * 1000;
 
-    std::printf(
-        "| Input | Size | Form | Decoded | recognise_input (best of 3) |\n|---|---|---|---|---|\n");
-    row("prose, no ASN.1", prose(size), 3);
-    row("letters only (base64 digits), no ASN.1", letters(size), 3);
+    std::printf("| Input | Size | Form | Decoded | wall | CPU |\n|---|---|---|---|---|---|\n");
+    row("prose, no ASN.1", prose(size), 5);
+    row("letters only (base64 digits), no ASN.1", letters(size), 5);
 
     const std::string one = pem(cert);
     std::string pem10k;
     pem10k.reserve(one.size() * 10000);
     for (int i = 0; i < 10000; ++i) pem10k += one;
-    row("PEM, 10,000 certificates", pem10k, 3);
+    row("PEM, 10,000 certificates", pem10k, 10);
     std::string explained;
     for (int i = 0; i < 10000; ++i) explained += "Bag Attributes\n    friendlyName: cert\n" + one;
-    row("pkcs12 -nodes style, 10,000 certificates", explained, 3);
+    row("pkcs12 -nodes style, 10,000 certificates", explained, 10);
 
     const std::string bundle = read_file(bundle_path);
-    if (!bundle.empty()) row("system CA bundle", bundle, 3);
+    if (!bundle.empty()) row("system CA bundle", bundle, 10);
 
     row("hex text", hex_text(cert, size), 3);
+    // Armour gone wrong: BEGIN lines that never close, and BEGIN markers
+    // without body or END, one after the other on one line.
+    std::string unclosed;
+    unclosed.reserve(size + 100);
+    while (unclosed.size() < size) unclosed += "-----BEGIN " + std::string(69, 'a') + "\n";
+    row("unclosed BEGIN lines", unclosed, 3);
+    std::string empty_blocks;
+    while (empty_blocks.size() < size / 10) empty_blocks += "-----BEGIN A-----";
+    row("empty armour one after the other", empty_blocks, 3);
+
     std::string der;
     der.reserve(size + cert.size());
     while (der.size() < size) der += cert;
