@@ -96,8 +96,7 @@ struct RecognisedInput {
     std::vector<InputBlock> blocks;  // in file order; empty only for InputForm::nothing
     // InputForm::nothing: the first non-blank line of the text (UTF-8, blanks
     // trimmed, control characters as blanks, invalid UTF-8 as U+FFFD, cut
-    // after 60 characters with "…");
-    // empty when the text is blank.
+    // after 60 characters with "…"); empty when the text is blank.
     std::string first_line;
 };
 
