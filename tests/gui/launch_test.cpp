@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <memory>
 
+#include "app/app_identity.h"
 #include "app/command_line.h"
 #include "app/single_instance.h"
 #include "app/varnel_app.h"
@@ -254,7 +255,7 @@ class LaunchTest : public QObject {
         QImage installed(QStringLiteral(VARNEL_SOURCE_DIR "/packaging/icons/png/varnel-128.png"));
         QVERIFY(!installed.isNull());
         installed = installed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage drawn = CVarnelApp::AppIcon().pixmap(128, 128).toImage().convertToFormat(
+        const QImage drawn = app::appIcon().pixmap(128, 128).toImage().convertToFormat(
             QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(drawn.size(), installed.size());
         int differing = 0;
