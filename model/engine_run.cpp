@@ -58,7 +58,7 @@ std::string local_name(const QString &path) {
 }  // namespace
 
 LoadResult run_load(const QString &path, bool encapsulation_on, const QString &current_dir_config,
-                    const QByteArray &embedded_default_config) {
+                    const QByteArray &embedded_default_config, LoadControl * /*control*/) {
     LoadResult result;
 
     std::string file_bytes;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/dump_store.h"
+#include "model/load_control.h"
 
 namespace varnel {
 
@@ -42,7 +43,8 @@ struct LoadResult {
 // current directory (quodex::CONFIG_FILE_NAME there); when it cannot be read,
 // `embedded_default_config` is written into the private working directory and named instead. The
 // working directory is removed before returning, whatever happened.
+// `control`, when given, may be used from another thread while the load runs.
 LoadResult run_load(const QString &path, bool encapsulation_on, const QString &current_dir_config,
-                    const QByteArray &embedded_default_config);
+                    const QByteArray &embedded_default_config, LoadControl *control = nullptr);
 
 }  // namespace varnel
