@@ -1,8 +1,9 @@
 // Fuzz target: the ASN.1 definitions reader, and the matcher over whatever
 // the reader accepts.
 //
-// The first byte's low bit reads the built-in definitions along with the
-// input (so that it may import their types). Properties: a build either
+// A first byte whose low three bits are 001 reads the built-in definitions
+// along with the input (so that it may import their types); reading them
+// costs most of a run, so other first bytes leave them out. Properties: a build either
 // gives a schema and no diagnostic or no schema and at least one; every
 // diagnostic about the input lies within it; every link between types stays
 // inside the schema; and matching a fixed certificate-like encoding against
@@ -69,7 +70,7 @@ void match_everything(const std::shared_ptr<const Schema> &schema, std::uint32_t
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0) return 0;
-    const bool with_builtin = data[0] & 1;
+    const bool with_builtin = (data[0] & 7) == 1;
     const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
     std::vector<SourceText> sources;
     if (with_builtin) sources = builtin_sources();

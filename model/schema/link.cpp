@@ -38,6 +38,9 @@ class Linker {
     ParseState &st_;
     Schema &s_;
     std::map<std::string, std::int32_t> table_index_;
+    // Set when a chain of definitions was too long: the build fails, and the
+    // steps that follow chains stop at once instead of walking them again.
+    bool gave_up_ = false;
 
     int find_module(const std::string &name) const {
         for (std::size_t k = 0; k < s_.modules.size(); ++k)
@@ -132,6 +135,7 @@ class Linker {
     };
     std::map<OidKey, std::vector<std::uint64_t>> oid_done_;
     std::set<OidKey> oid_busy_;
+    std::set<OidKey> oid_failed_;
 
     static std::optional<std::uint64_t> root_arc(const std::string &n) {
         if (n == "itu-t" || n == "ccitt") return 0;
@@ -169,18 +173,23 @@ class Linker {
         }
         OidKey key{d, name};
         if (auto it = oid_done_.find(key); it != oid_done_.end()) return it->second;
+        if (gave_up_ || oid_failed_.count(key)) return std::nullopt;
         if (oid_busy_.count(key)) {
             st_.error(at, "OBJECT IDENTIFIER value " + name + " is defined in terms of itself");
             return std::nullopt;
         }
         if (oid_busy_.size() > static_cast<std::size_t>(max_link_depth)) {
             st_.error(at, "OBJECT IDENTIFIER values nested too deeply at " + name);
+            gave_up_ = true;
             return std::nullopt;
         }
         oid_busy_.insert(key);
         auto arcs = oid_arcs(d, st_.modules[d].oid_values.at(name));
         oid_busy_.erase(key);
-        if (arcs) oid_done_[key] = *arcs;
+        if (arcs)
+            oid_done_[key] = *arcs;
+        else
+            oid_failed_.insert(key);
         return arcs;
     }
 
@@ -414,13 +423,14 @@ class Linker {
     void expand_components_of() {
         std::vector<std::uint8_t> state(s_.types.size(), 0);
         std::function<void(TypeId, int)> expand = [&](TypeId id, int depth) {
-            if (state[id] == 2) return;
+            if (state[id] == 2 || gave_up_) return;
             if (state[id] == 1) {
                 st_.error(s_.types[id].pos, "COMPONENTS OF refers back to its own type");
                 return;
             }
             if (depth > max_link_depth) {
                 st_.error(s_.types[id].pos, "COMPONENTS OF nested too deeply");
+                gave_up_ = true;
                 return;
             }
             state[id] = 1;
@@ -453,14 +463,12 @@ class Linker {
 
     void compute_first_tags() {
         std::vector<std::uint8_t> state(s_.types.size(), 0);
-        bool too_deep = false;
         std::function<void(TypeId, int)> first = [&](TypeId id, int depth) {
             Type &t = s_.types[id];
-            if (state[id] == 2) return;
+            if (state[id] == 2 || gave_up_) return;
             if (depth > max_link_depth) {
-                if (!too_deep) st_.error(t.pos, "types refer to types too deeply");
-                too_deep = true;
-                t.first_any = true;
+                st_.error(t.pos, "types refer to types too deeply");
+                gave_up_ = true;
                 return;
             }
             if (state[id] == 1) {

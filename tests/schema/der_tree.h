@@ -4,6 +4,7 @@
 // STRING that holds an encoding read as that item's children.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>

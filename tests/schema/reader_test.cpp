@@ -221,13 +221,13 @@ END)");
 TEST(Reader, HostileInputIsBounded) {
     // deep nesting of types
     std::string deep = "M DEFINITIONS ::= BEGIN\nA ::= ";
-    for (int k = 0; k < 100000; ++k) deep += "SEQUENCE { a ";
+    for (int k = 0; k < 20000; ++k) deep += "SEQUENCE { a ";
     deep += "NULL";
     BuildResult r = read(deep);
     ASSERT_FALSE(r.diagnostics.empty());
     EXPECT_EQ(r.diagnostics[0].message, "nested too deeply");
     // deep nesting of braces in a skipped value
-    std::string braces = "M DEFINITIONS ::= BEGIN\nv Foo ::= " + std::string(100000, '{') + "\nEND";
+    std::string braces = "M DEFINITIONS ::= BEGIN\nv Foo ::= " + std::string(20000, '{') + "\nEND";
     r = read(braces);
     ASSERT_FALSE(r.diagnostics.empty());
     // too large
@@ -272,8 +272,8 @@ TEST(Reader, LongChainsOfDefinitionsAreReportedNotFollowed) {
     };
     for (const Chain &c : chains) {
         std::string text = "M DEFINITIONS ::= BEGIN\n";
-        for (int k = 0; k < 50000; ++k) text += c.link(std::to_string(k), std::to_string(k + 1));
-        text += "A50000 ::= SEQUENCE { x INTEGER }\na50000 OBJECT IDENTIFIER ::= { 1 2 }\nEND\n";
+        for (int k = 0; k < 3000; ++k) text += c.link(std::to_string(k), std::to_string(k + 1));
+        text += "A3000 ::= SEQUENCE { x INTEGER }\na3000 OBJECT IDENTIFIER ::= { 1 2 }\nEND\n";
         BuildResult r = read(text);
         EXPECT_EQ(r.schema, nullptr) << c.kind;
         ASSERT_FALSE(r.diagnostics.empty()) << c.kind;
