@@ -1,66 +1,79 @@
 #!/bin/sh
-# Times `quodex -e` against `openssl asn1parse` on a large DER CRL and reports
-# the speed ratio and the peak memory of both.
+# Times `quodex -e -f<dump> FILE` against `openssl asn1parse -inform DER -i
+# -dlimit 128 -in FILE > file` on a large CRL and on a large CMS file, and
+# reports the speed ratio by CPU time (user + system) and the peak memory.
 #
-#   sh bench/engine_bench.sh [BUILD_DIR] [RUNS]
+#   sh bench/engine_bench.sh [BUILD_DIR] [ROUNDS]
 #
-# BUILD_DIR defaults to build/, RUNS (best of) to 3. Both programs write their
-# text to /dev/null. The CRL (1,000,000 revoked entries, about 42 MB) and a
-# tenth of it are made once in $BENCH_DIR (default: a directory under /tmp).
+# BUILD_DIR defaults to build/, ROUNDS to 3: each round runs quodex, then
+# openssl, on the same input (alternating, so that both see the same machine
+# load); the figures are the medians of the rounds. Both write their text to a
+# file in $BENCH_DIR (default: a directory under /tmp), where the inputs are
+# also made once: the CRL with 1,000,000 revoked entries of bench/make_crl
+# (42 MB), a CRL with 100,000 entries, and a CMS file of 10,000 certificates
+# (bench/make_cms.sh, 10 MB). With BENCH_LARGE=1 a CRL of 4,000,000 entries
+# (168 MB) is timed too, for the peak memory at a larger size.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
-runs="${2:-3}"
+rounds="${2:-3}"
 work="${BENCH_DIR:-${TMPDIR:-/tmp}/quodex-bench}"
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
-need() {
-    [ -x "$1" ] && return 0
-    as_root apt-get install -y "$2" >/dev/null
-}
-need /usr/bin/time time
-command -v openssl >/dev/null 2>&1 || need /usr/bin/openssl openssl
+[ -x /usr/bin/time ] || as_root apt-get install -y time >/dev/null
+command -v openssl >/dev/null 2>&1 || as_root apt-get install -y openssl >/dev/null
 
 cmake --build "$build" --target quodex make_crl >/dev/null
 quodex="$build/quodex"
 mkdir -p "$work"
 [ -s "$work/crl-1m.der" ] || "$build/bench/make_crl" "$work/crl-1m.der" 1000000
 [ -s "$work/crl-100k.der" ] || "$build/bench/make_crl" "$work/crl-100k.der" 100000
+[ -s "$work/cms-10k.der" ] || sh "$root/bench/make_cms.sh" "$work/cms-10k.der" 10000
+if [ "${BENCH_LARGE:-0}" = 1 ] && [ ! -s "$work/crl-4m.der" ]; then
+    "$build/bench/make_crl" "$work/crl-4m.der" 4000000
+fi
 
-# best_of FILE COMMAND...: prints "<elapsed s> <cpu s> <peak KB>": the best
-# elapsed and CPU (user + system) times of the runs, and the largest peak
-# resident set seen.
-best_of() {
-    file="$1"; shift
-    best=""; best_cpu=""; peak=0; i=0
-    while [ "$i" -lt "$runs" ]; do
-        /usr/bin/time -v -o "$work/time.txt" "$@" "$file" >/dev/null 2>"$work/stderr.txt" || true
-        t=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-                n = split($2, p, ":"); s = 0
-                for (k = 1; k <= n; k++) s = s * 60 + p[k]
-                print s }' "$work/time.txt")
-        c=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/time.txt")
-        m=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-        if [ -z "$best" ] || awk "BEGIN { exit !($t < $best) }"; then best=$t; fi
-        if [ -z "$best_cpu" ] || awk "BEGIN { exit !($c < $best_cpu) }"; then best_cpu=$c; fi
-        [ "$m" -gt "$peak" ] && peak=$m
-        i=$((i + 1))
-    done
-    echo "$best $best_cpu $peak"
+# measure OUTFILE COMMAND...: runs the command with standard output into
+# OUTFILE and prints "<elapsed s> <cpu s> <peak KB>".
+measure() {
+    out="$1"; shift
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >"$out" 2>/dev/null || true
+    awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt"
 }
 
-size=$(wc -c <"$work/crl-1m.der")
-echo "Input: $work/crl-1m.der, $size octets, 1,000,000 revoked entries (best of $runs)"
-set -- $(best_of "$work/crl-1m.der" "$quodex" -e)
-q_time=$1; q_cpu=$2; q_mem=$3
-set -- $(best_of "$work/crl-1m.der" openssl asn1parse -inform DER -i -dlimit 128 -in)
-o_time=$1; o_cpu=$2; o_mem=$3
-set -- $(best_of "$work/crl-100k.der" "$quodex" -e)
-s_time=$1; s_cpu=$2; s_mem=$3
+# median A B C ...: the middle value (the lower middle for an even count).
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
 
-printf '%-46s %8s %8s %10s\n' "" "elapsed" "cpu" "peak RSS"
-printf '%-46s %7ss %7ss %7s KB\n' "quodex -e" "$q_time" "$q_cpu" "$q_mem"
-printf '%-46s %7ss %7ss %7s KB\n' "openssl asn1parse -inform DER -i -dlimit 128" "$o_time" "$o_cpu" "$o_mem"
-printf '%-46s %7ss %7ss %7s KB\n' "quodex -e, 100,000 entries (4.2 MB)" "$s_time" "$s_cpu" "$s_mem"
-awk "BEGIN { printf \"Speed ratio, openssl / quodex: %.2f elapsed, %.2f cpu\\n\", \
-    $o_time / $q_time, $o_cpu / $q_cpu }"
+# compare NAME FILE: ROUNDS alternating rounds of both programs on FILE.
+compare() {
+    name="$1"; file="$2"
+    q_e=""; q_c=""; q_m=0; o_e=""; o_c=""; o_m=0; i=0
+    while [ "$i" -lt "$rounds" ]; do
+        set -- $(measure "$work/quodex.out" "$quodex" -e "-f$work/quodex.txt" "$file")
+        q_e="$q_e $1"; q_c="$q_c $2"; [ "$3" -gt "$q_m" ] && q_m=$3
+        set -- $(measure "$work/openssl.txt" openssl asn1parse -inform DER -i -dlimit 128 -in "$file")
+        o_e="$o_e $1"; o_c="$o_c $2"; [ "$3" -gt "$o_m" ] && o_m=$3
+        i=$((i + 1))
+    done
+    # shellcheck disable=SC2086
+    qe=$(median $q_e); qc=$(median $q_c); oe=$(median $o_e); oc=$(median $o_c)
+    printf '%-34s %9ss %9ss %8s KB   %9ss %9ss %8s KB   %5.1fx\n' "$name" "$qe" "$qc" "$q_m" \
+        "$oe" "$oc" "$o_m" "$(awk "BEGIN { print $oc / $qc }")"
+}
+
+echo "Median of $rounds alternating rounds; CPU = user + system; ratio = openssl CPU / quodex CPU"
+printf '%-34s %10s %10s %11s   %10s %10s %11s   %6s\n' "input" "quodex" "cpu" "peak RSS" \
+    "openssl" "cpu" "peak RSS" "ratio"
+compare "CRL, 1,000,000 entries ($(($(wc -c <"$work/crl-1m.der") / 1000000)) MB)" "$work/crl-1m.der"
+compare "CMS, 10,000 certificates ($(($(wc -c <"$work/cms-10k.der") / 1000000)) MB)" "$work/cms-10k.der"
+
+echo "quodex peak memory by input size (one run each):"
+for f in crl-100k crl-1m crl-4m; do
+    [ -s "$work/$f.der" ] || continue
+    set -- $(measure "$work/quodex.out" "$quodex" -e "-f$work/quodex.txt" "$work/$f.der")
+    printf '  %-12s %6s MB input: %6ss, cpu %6ss, peak RSS %s KB\n' "$f" \
+        "$(($(wc -c <"$work/$f.der") / 1000000))" "$1" "$2" "$3"
+done
+rm -f "$work/quodex.txt" "$work/openssl.txt" "$work/quodex.out"

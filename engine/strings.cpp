@@ -298,8 +298,11 @@ void print_string(Input &in, long length, int level, int kind) {
     if (shortened) {
         dump_char(out, '\n');
         dump_print(out, "[ Another %ld characters skipped ]", length - shown);
-        // The rest is read, not seeked over, and still checked.
+        // The rest is read, not seeked over, and still checked. A long rest
+        // (up to 2 GB) also looks for a request to stop now and then.
+        constexpr long STOP_CHECK_OCTETS = 1L << 20;
         for (; i < length; ++i) {
+            if (i % STOP_CHECK_OCTETS == 0 && run_stopping()) return;
             const int c = in.get();
             if (c == EOF) {
                 report_eof(out, length - i);

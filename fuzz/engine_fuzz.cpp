@@ -5,7 +5,9 @@
 // scratch file through option f, and the default configuration is a small
 // file beside a fake program path, so that object identifiers get names
 // without reading the full configuration on every run. A run without errors
-// must place every item's header inside the input.
+// must place every item's header inside the input. Then the library entry
+// dumps the same octets from memory, every top-level item of a range chosen by
+// the second byte: its items and trailing octets must account for the range.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -106,6 +108,26 @@ void check_record_ranges(const std::string &dump_path, long long available) {
     std::fclose(dump);
 }
 
+// Every top-level item of input[from ..], from memory.
+void check_session_run(const Scratch &s, const std::uint8_t *input, std::size_t size,
+                       std::uint8_t from) {
+    static const std::uint8_t nothing = 0;
+    quodex::Session session({}, false);
+    quodex::DumpRequest request;
+    request.data = size > 0 ? input : &nothing;
+    request.size = size;
+    request.start = size > 0 ? from % size : 0;
+    request.dump_path = s.dump_option.substr(2);
+    const quodex::DumpOutcome outcome = session.run(request);
+    const long long range = static_cast<long long>(size) - request.start;
+    if (outcome.status != quodex::DumpOutcome::done || outcome.items < 0 || outcome.errors < 0 ||
+        outcome.trailing_offset < 0 || outcome.trailing_count < 0 ||
+        outcome.trailing_offset + outcome.trailing_count != range ||
+        (outcome.items == 0 && range > 0 && outcome.trailing_count != range))
+        std::abort();
+    if (quodex::dump_stream != nullptr) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -137,5 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (errors < 0 || quodex::dump_stream != nullptr || quodex::oid_table != nullptr) std::abort();
     if (errors == 0)
         check_record_ranges(s.dump_option.substr(2), static_cast<long long>(size) - 1 - start);
+    check_session_run(s, data + 1, size - 1, value);
     return 0;
 }
