@@ -4,12 +4,16 @@
 #include <QInputDialog>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cerrno>
+#include <set>
+#include <string>
 
 #include "model/hex_text.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
 #include "views/problems_view.h"
 #include "views/search_bar.h"
+#include "views/tree_model.h"
 #include "views/tree_view.h"
 
 CChildFrame::CChildFrame(QWidget *parent)
@@ -155,6 +159,42 @@ void CChildFrame::load_document(const QString &path, bool encapsulation_on) {
     document_->load(path, encapsulation_on);
 }
 
+namespace {
+
+// What identifies an item across a reload: its level, offset and label.
+std::string itemKey(const varnel::DumpStore &store, varnel::DumpStore::NodeId id) {
+    const varnel::ItemRecord &r = store.record(id);
+    return std::to_string(r.level) + ' ' + std::to_string(r.offset) + ' ' +
+           std::string(store.label(id));
+}
+
+}  // namespace
+
+void CChildFrame::reloadDocument(bool encapsulation_on) {
+    DumpTreeModel *model = treeView()->model();
+    const varnel::DumpStore &before = document_->store();
+    std::set<std::string> expanded;
+    for (varnel::DumpStore::NodeId id = 0; id < before.size(); ++id)
+        if (model->isExpanded(id)) expanded.insert(itemKey(before, id));
+    const varnel::Selection::NodeId selected = selection_->item();
+    const std::string selectedKey =
+        selected < before.size() ? itemKey(before, selected) : std::string();
+
+    document_->reload(encapsulation_on);
+
+    // The old store is gone: only the keys taken above are used from here on.
+    const varnel::DumpStore &after = document_->store();
+    if (!document_->outcome().shown()) return;
+    model->collapseEverything();
+    varnel::Selection::NodeId reselect = varnel::Selection::kNoItem;
+    for (varnel::DumpStore::NodeId id = 0; id < after.size(); ++id) {
+        const std::string key = itemKey(after, id);
+        if (expanded.count(key)) model->expand(id);
+        if (reselect == varnel::Selection::kNoItem && key == selectedKey) reselect = id;
+    }
+    if (reselect != varnel::Selection::kNoItem) selection_->set_item(reselect);
+}
+
 QString CChildFrame::statusText() const {
     const varnel::LoadOutcome &o = outcome();
     const QString &path = document_->path();
@@ -164,14 +204,53 @@ QString CChildFrame::statusText() const {
         case Status::ok:
             break;
         case Status::cannot_open_file:
-            return tr("无法打开文件：%1").arg(path);
+            return o.system_error != 0
+                       ? tr("无法打开文件 %1：%2").arg(path, qt_error_string(o.system_error))
+                       : tr("无法打开文件：%1").arg(path);
+        case Status::not_regular_file:
+            return tr("无法打开 %1：不是普通文件（管道、设备或套接字）").arg(path);
+        case Status::too_large:
+            return tr("无法打开 %1：文件过大（%2 字节，上限为 %3 字节）")
+                .arg(path)
+                .arg(o.file_size)
+                .arg(varnel::kMaxInputBytes);
+        case Status::not_asn1:
+            return tr("未识别出 ASN.1 数据：%1（%2）").arg(path, QString::fromStdString(o.hint));
+        case Status::out_of_memory:
+            return tr("内存不足，未能解析：%1").arg(path);
         case Status::working_files_failed:
             return tr("无法创建临时工作文件，未能解析：%1").arg(path);
+        case Status::write_failed:
+            return o.system_error == ENOSPC ? tr("写入解析结果时磁盘已满，未能解析：%1").arg(path)
+                                            : tr("无法写入解析结果（%2），未能解析：%1")
+                                                  .arg(path, qt_error_string(o.system_error));
         case Status::no_dump:
             return tr("OID 配置文件有误，解析引擎未输出结果：%1").arg(path);
         case Status::no_items:
             return tr("未找到可解析的 ASN.1 数据：%1").arg(path);
+        case Status::cancelled:
+            return tr("已取消载入：%1").arg(path);
     }
-    if (o.errors == 0 && o.warnings == 0) return tr("解析完成，没有错误或警告");
-    return tr("解析完成：%1 个错误，%2 个警告").arg(o.errors).arg(o.warnings);
+    const QString form = formText();
+    if (o.errors == 0 && o.warnings == 0) return tr("%1：解析完成，没有错误或警告").arg(form);
+    return tr("%1：解析完成：%2 个错误，%3 个警告").arg(form).arg(o.errors).arg(o.warnings);
+}
+
+QString CChildFrame::formText() const {
+    const varnel::LoadOutcome &o = outcome();
+    switch (o.form) {
+        case varnel::InputForm::der:
+            return tr("DER");
+        case varnel::InputForm::pem:
+            return tr("PEM，%n 个块", nullptr, int(o.block_count));
+        case varnel::InputForm::base64:
+            return tr("base64");
+        case varnel::InputForm::hex_text:
+            return tr("十六进制文本");
+        case varnel::InputForm::empty:
+            return tr("空文件");
+        case varnel::InputForm::nothing:
+            break;
+    }
+    return QString();
 }

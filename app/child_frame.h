@@ -28,6 +28,10 @@ class CChildFrame : public QWidget {
     // asked) and fills the panes. Never fails loudly: what could not be
     // shown is said in statusText().
     void load_document(const QString &path, bool encapsulation_on);
+    // Loads the document again (the file from disk, or the same bytes for
+    // an untitled one) with the switch given, keeping the selected item and
+    // the expanded rows where they still exist.
+    void reloadDocument(bool encapsulation_on);
 
     varnel::Document &document() { return *document_; }
     const varnel::Document &document() const { return *document_; }
@@ -36,6 +40,8 @@ class CChildFrame : public QWidget {
     // What the last load achieved, one line for the status bar; empty
     // before the first load.
     QString statusText() const;
+    // The input's form as the status bar names it ("PEM，3 个块").
+    QString formText() const;
 
     CAsn1TreeView *treeView() const;
     CAsn1HexView *hexView() const;

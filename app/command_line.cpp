@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "model/print_text.h"
+
 #ifndef VARNEL_VERSION
 #define VARNEL_VERSION "unknown"
 #endif
@@ -19,7 +21,8 @@ namespace {
 
 const QString kDescription = QStringLiteral(
     "Viewer for ASN.1 data in BER/DER: certificates, keys, requests, CRLs, CMS, PKCS#12.\n"
-    "Each FILE (DER/BER, PEM or bare base64) opens in a document window of its own.\n"
+    "Each FILE (DER/BER, PEM with any number of blocks, bare base64 or hex text) opens\n"
+    "in a document window of its own; --print lists it on standard output instead.\n"
     "While a viewer runs on the same display, `varnel FILE` opens the files in that\n"
     "viewer's window and raises it; --new-window starts a viewer of its own instead.");
 
@@ -27,6 +30,14 @@ QList<QCommandLineOption> ViewerOptions() {
     return {
         QCommandLineOption(QStringLiteral("new-window"),
                            QStringLiteral("Open the files in a new viewer, not in a running one.")),
+        QCommandLineOption(QStringLiteral("print"),
+                           QStringLiteral("Print what the viewer shows of each FILE to standard "
+                                          "output, without a window, and exit: 0 when clean, 1 "
+                                          "when the data has errors, 2 when a file cannot be "
+                                          "shown.")),
+        QCommandLineOption(QStringLiteral("encapsulated"),
+                           QStringLiteral("With --print: decode data encapsulated in BIT STRING "
+                                          "and OCTET STRING items, as the menu switch does.")),
         QCommandLineOption(QStringLiteral("screenshot"),
                            QStringLiteral("Open the files, save a picture of the main window as "
                                           "PNG to <png> and quit."),
@@ -48,7 +59,7 @@ bool AsksForHelpOrVersion(int argc, char **argv) {
         const QByteArray arg(argv[i]);
         if (arg == "--") return false;
         if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" ||
-            arg == "--version")
+            arg == "--version" || arg == "--print")
             return true;
     }
     return false;
@@ -79,7 +90,8 @@ std::optional<int> AnswerWithoutWindows(int argc, char **argv) {
     DeclareOptions(parser);
     if (!parser.parse(core.arguments())) {
         std::fprintf(stderr, "varnel: %s\nTry 'varnel --help'.\n", qPrintable(parser.errorText()));
-        return 1;
+        // For --print, 1 means errors in the data: a usage mistake is a failure to show.
+        return core.arguments().contains(QStringLiteral("--print")) ? 2 : 1;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
@@ -88,6 +100,15 @@ std::optional<int> AnswerWithoutWindows(int argc, char **argv) {
     if (parser.isSet(QStringLiteral("version"))) {
         std::printf("varnel %s\n", VARNEL_VERSION);
         return 0;
+    }
+    if (parser.isSet(QStringLiteral("print"))) {
+        const QStringList files = parser.positionalArguments();
+        if (files.isEmpty()) {
+            std::fprintf(stderr, "varnel: --print needs at least one FILE\n");
+            return 2;
+        }
+        return varnel::print_files(files, parser.isSet(QStringLiteral("encapsulated")), stdout,
+                                   stderr);
     }
     return std::nullopt;  // "-h" was the value of another option
 }

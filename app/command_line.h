@@ -26,8 +26,8 @@ extern const QStringList kOwnProcessOptions;
 // Declares every option and the positional files.
 void DeclareOptions(QCommandLineParser &parser);
 
-// Answers --help and --version before any window system is touched, so that
-// they work without a display. Returns the exit status when the command line
+// Answers --help, --version and --print before any window system is
+// touched, so that they work without a display. Returns the exit status when the command line
 // asked for one of them, nothing otherwise. Call before QApplication exists.
 std::optional<int> AnswerWithoutWindows(int argc, char **argv);
 

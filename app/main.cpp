@@ -63,8 +63,7 @@ int main(int argc, char **argv) {
     CVarnelApp varnel;
     if (!varnel.InitInstance(line.files)) return 1;
     CMainFrame *frame = varnel.mainFrame();
-    for (const QString &path : line.files.mid(1)) frame->openPath(path);  // the first is open
-    instance.Serve(frame, [frame](const QString &path) { frame->openPath(path); });
+    instance.Serve(frame, [frame](const QString &path) { frame->openFiles({path}); });
     if (!line.screenshot.isEmpty()) return TakeScreenshot(varnel, line.screenshot);
     return app.exec();
 }

@@ -1,11 +1,13 @@
 #include "app/main_frame.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -36,8 +38,12 @@ const QString kRecentKey = QStringLiteral("Recent File List/files");
 
 }  // namespace
 
-const QString CMainFrame::kOpenFilter =
-    QStringLiteral("DataFile(*.pem *.der *.crt *.key *.asn1);;Data File(*.*)");
+QString CMainFrame::openFilter() {
+    return tr(
+        "ASN.1 文件 (*.der *.cer *.crt *.pem *.key *.pub *.csr *.req *.p10 *.crl *.p7b "
+        "*.p7c *.p7s *.p7m *.p8 *.pk8 *.p12 *.pfx *.spc *.tsq *.tsr *.ber *.b64);;"
+        "所有文件 (*)");
+}
 
 CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), mdi_(new QMdiArea(this)) {
     setWindowTitle(app::applicationName());
@@ -67,6 +73,16 @@ void CMainFrame::createActions() {
     openAction_->setToolTip(tr("打开"));
     openAction_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     connect(openAction_, &QAction::triggered, this, &CMainFrame::onFileOpen);
+
+    clipboardAction_ = new QAction(tr("从剪贴板打开(&P)"), this);
+    clipboardAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    clipboardAction_->setStatusTip(tr("把剪贴板中的文本或数据作为新文档打开"));
+    connect(clipboardAction_, &QAction::triggered, this, &CMainFrame::onOpenClipboard);
+
+    reloadAction_ = new QAction(tr("重新载入(&R)"), this);
+    reloadAction_->setShortcut(QKeySequence(Qt::Key_F5));
+    reloadAction_->setStatusTip(tr("按当前的“解析封装”设置重新载入活动文档"));
+    connect(reloadAction_, &QAction::triggered, this, &CMainFrame::onReload);
 
     closeAction_ = new QAction(tr("关闭(&C)"), this);
     closeAction_->setStatusTip(tr("关闭活动文档"));
@@ -122,6 +138,8 @@ void CMainFrame::createActions() {
 void CMainFrame::createMenus() {
     fileMenu_ = menuBar()->addMenu(tr("文件(&F)"));
     fileMenu_->addAction(openAction_);
+    fileMenu_->addAction(clipboardAction_);
+    fileMenu_->addAction(reloadAction_);
     fileMenu_->addAction(closeAction_);
     recentSeparator_ = fileMenu_->addSeparator();
     recentPlaceholder_ = fileMenu_->addAction(tr("最近的文件"));
@@ -192,11 +210,82 @@ CChildFrame *CMainFrame::openPath(const QString &path) {
     return child;
 }
 
+CChildFrame *CMainFrame::findOpen(const QString &path) const {
+    const QFileInfo wanted(path);
+    const QString canonical = wanted.canonicalFilePath();
+    for (CChildFrame *child : childFrames()) {
+        const varnel::Document &doc = child->document();
+        if (doc.untitled() || doc.path().isEmpty()) continue;
+        const QFileInfo open(doc.path());
+        if (open.absoluteFilePath() == wanted.absoluteFilePath() ||
+            (!canonical.isEmpty() && open.canonicalFilePath() == canonical))
+            return child;
+    }
+    return nullptr;
+}
+
+void CMainFrame::openFiles(const QStringList &paths) {
+    for (const QString &given : paths) {
+        const QString path = QFileInfo(given).absoluteFilePath();
+        CChildFrame *open = findOpen(path);
+        if (!open) {
+            openPath(path);
+            continue;
+        }
+        for (QMdiSubWindow *sub : mdi_->subWindowList()) {
+            if (sub->widget() != open) continue;
+            if (sub->isMinimized()) sub->showMaximized();
+            sub->raise();
+            mdi_->setActiveSubWindow(sub);
+        }
+        if (!open->outcome().shown()) open->reloadDocument(encapsulation_toggle != 0);
+        addRecentFile(path);
+        updateForActiveChild();
+    }
+}
+
+CChildFrame *CMainFrame::openBytes(const QByteArray &bytes) {
+    auto *child = new CChildFrame;
+    QMdiSubWindow *sub = mdi_->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(app::appIcon());
+    connect(child, &CChildFrame::statusMessage, this,
+            [this](const QString &text) { statusBar()->showMessage(text, 5000); });
+    connect(&child->document(), &varnel::Document::reloaded, this,
+            [this] { updateForActiveChild(); });
+    const QString name = tr("未命名 %1").arg(++untitledCount_);
+    child->document().load_bytes(name, bytes.toStdString(), encapsulation_toggle != 0);
+    sub->setWindowTitle(name);
+    sub->showMaximized();
+    mdi_->setActiveSubWindow(sub);
+    updateForActiveChild();
+    return child;
+}
+
+void CMainFrame::onOpenClipboard() {
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime) return;
+    QByteArray bytes;
+    if (mime->hasFormat(QStringLiteral("application/octet-stream")))
+        bytes = mime->data(QStringLiteral("application/octet-stream"));
+    else if (mime->hasText())
+        bytes = mime->text().toUtf8();
+    if (bytes.isEmpty()) {
+        statusBar()->showMessage(tr("剪贴板中没有文本或数据"), 5000);
+        return;
+    }
+    openBytes(bytes);
+}
+
+void CMainFrame::onReload() {
+    if (CChildFrame *child = activeChild()) child->reloadDocument(encapsulation_toggle != 0);
+}
+
 void CMainFrame::onFileOpen() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QString(), QDir::currentPath(), kOpenFilter);
-    if (path.isEmpty()) return;
-    openPath(QFileInfo(path).absoluteFilePath());
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, QString(), QDir::currentPath(), openFilter());
+    if (paths.isEmpty()) return;
+    openFiles(paths);
 }
 
 void CMainFrame::onOpenRecent(int index) {
@@ -267,6 +356,7 @@ void CMainFrame::updateForActiveChild() {
     QMdiSubWindow *sub = mdi_->activeSubWindow();
     CChildFrame *child = activeChild();
     closeAction_->setEnabled(sub != nullptr);
+    reloadAction_->setEnabled(child != nullptr);
     const QString title = app::applicationName();
     setWindowTitle(sub ? title + QStringLiteral(" - ") + sub->windowTitle() : title);
     if (!child) {
@@ -285,21 +375,31 @@ void CMainFrame::updateForActiveChild() {
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent *event) {
-    for (const QUrl &url : event->mimeData()->urls()) {
+    const QMimeData *mime = event->mimeData();
+    for (const QUrl &url : mime->urls()) {
         if (url.isLocalFile()) {
             event->acceptProposedAction();
             return;
         }
     }
+    if (!mime->hasUrls() && mime->hasText()) event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent *event) {
-    // Only the first file of a drop is opened.
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (!url.isLocalFile()) continue;
+    // Every file of a drop opens; dropped text opens as an untitled document.
+    const QMimeData *mime = event->mimeData();
+    QStringList paths;
+    for (const QUrl &url : mime->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    if (!paths.isEmpty()) {
         event->acceptProposedAction();
-        openPath(url.toLocalFile());
+        openFiles(paths);
         return;
+    }
+    if (!mime->hasUrls() && mime->hasText()) {
+        event->acceptProposedAction();
+        openBytes(mime->text().toUtf8());
     }
 }
 

@@ -31,10 +31,22 @@ class CMainFrame : public QMainWindow {
     // and the path at the top of the recent list, whatever the load
     // achieved. Returns the new window.
     CChildFrame *openPath(const QString &path);
+    // Opens each file in its own window, in order; a file that is open
+    // already is brought to the front instead (and loaded again when its
+    // last load showed nothing). The command line, drops, the open dialog
+    // and a hand-over from a second start come here.
+    void openFiles(const QStringList &paths);
+    // Opens bytes from the clipboard or a drop as an untitled document,
+    // recognised as a file's bytes would be.
+    CChildFrame *openBytes(const QByteArray &bytes);
+    // The window showing the file, or null.
+    CChildFrame *findOpen(const QString &path) const;
 
     void onFileOpen();             // the open dialog
     void onOpenRecent(int index);  // entry of the recent-file list
     void onEncapsulationToggle();  // flips encapsulation_toggle
+    void onOpenClipboard();        // 文件 → 从剪贴板打开
+    void onReload();               // 文件 → 重新载入: the active document
     void onAppAbout();
 
     QStringList recentFiles() const;
@@ -44,6 +56,8 @@ class CMainFrame : public QMainWindow {
     QList<CChildFrame *> childFrames() const;
     QAction *encapsulationAction() const { return encapsulationAction_; }
     QAction *openAction() const { return openAction_; }
+    QAction *clipboardAction() const { return clipboardAction_; }
+    QAction *reloadAction() const { return reloadAction_; }
     QAction *aboutAction() const { return aboutAction_; }
     QToolBar *toolBar() const { return toolBar_; }
     QMenu *fileMenu() const { return fileMenu_; }
@@ -51,7 +65,8 @@ class CMainFrame : public QMainWindow {
     // nothing is shown).
     QLabel *documentStatus() const { return documentStatus_; }
 
-    static const QString kOpenFilter;
+    // The open dialog's filters: ASN.1 files by their usual extensions, and all files.
+    static QString openFilter();
 
   protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -73,6 +88,9 @@ class CMainFrame : public QMainWindow {
     QMenu *fileMenu_ = nullptr;
     QAction *openAction_ = nullptr;
     QAction *closeAction_ = nullptr;
+    QAction *clipboardAction_ = nullptr;
+    QAction *reloadAction_ = nullptr;
+    int untitledCount_ = 0;
     QAction *recentSeparator_ = nullptr;
     QAction *recentPlaceholder_ = nullptr;
     QList<QAction *> recentActions_;

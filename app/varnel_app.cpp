@@ -42,7 +42,7 @@ bool CVarnelApp::InitInstance(const QStringList &files) {
     // A failure here is not fatal: each load falls back on its own copy.
     writeDefaultConfig(QDir::currentPath());
     mainFrame_->show();
-    // Like a dropped file: the first one, by its full path.
-    if (!files.isEmpty()) mainFrame_->openPath(QFileInfo(files.front()).absoluteFilePath());
+    // Like dropped files: every one, each in its own window.
+    mainFrame_->openFiles(files);
     return true;
 }

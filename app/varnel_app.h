@@ -14,7 +14,7 @@ class CVarnelApp {
     ~CVarnelApp();
 
     // Writes the default configuration when missing, creates and shows the
-    // main window and opens the first file named in `files` (the command
+    // main window and opens every file named in `files` (the command
     // line without the program name). False when start-up failed.
     bool InitInstance(const QStringList &files);
 

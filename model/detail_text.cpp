@@ -1,11 +1,12 @@
 #include "model/detail_text.h"
 
+#include "model/document.h"
 #include "model/dump_text.h"
 
 namespace varnel {
 
 QString detail_text(std::string_view label, const ItemRecord &record,
-                    const std::vector<std::string_view> &lines) {
+                    const std::vector<std::string_view> &lines, std::string_view form) {
     QString text;
     text +=
         QStringLiteral(u"类型      :  ") + dump_text_to_qstring(label) + QStringLiteral(u"\r\n");
@@ -15,6 +16,9 @@ QString detail_text(std::string_view label, const ItemRecord &record,
             QStringLiteral(u"\r\n");
     text += QStringLiteral(u"数据长度  :  ") + QString::number(record.content_length) +
             QStringLiteral(u" 字节\r\n");
+    if (!form.empty())
+        text +=
+            QStringLiteral(u"输入格式  :  ") + dump_text_to_qstring(form) + QStringLiteral(u"\r\n");
     if (!lines.empty()) {
         text += QStringLiteral(u"数据      :\r\n");
         for (std::string_view line : lines) text += QChar(u' ') + dump_text_to_qstring(line);
@@ -24,6 +28,12 @@ QString detail_text(std::string_view label, const ItemRecord &record,
 
 QString detail_text(const DumpStore &store, DumpStore::NodeId id) {
     return detail_text(store.label(id), store.record(id), store.lines(id));
+}
+
+QString detail_text(const Document &document, DumpStore::NodeId id) {
+    const DumpStore &store = document.store();
+    const std::string form = document.top_level_form(id);
+    return detail_text(store.label(id), store.record(id), store.lines(id), form);
 }
 
 }  // namespace varnel

@@ -19,7 +19,12 @@ std::unique_ptr<Document::State> Document::make_state(LoadResult &&result) {
     if (r.status == LoadResult::ok) state->problems.rebuild(r.dump);
     LoadOutcome &o = state->outcome;
     o.status = r.status;
-    o.form = r.text ? InputForm::base64_text : InputForm::binary;
+    o.system_error = r.system_error;
+    o.file_size = r.file_size;
+    o.hint = r.hint;
+    o.form = r.form;
+    o.block_count = r.blocks.size();
+    o.form_name = r.form_name;
     o.errors = r.errors;
     o.warnings = r.warnings;
     o.used_embedded_config = r.used_embedded_config;
@@ -32,10 +37,26 @@ void Document::load(const QString &path, bool encapsulation_on) {
     state_ = std::make_unique<State>();
     path_ = path;
     encapsulation_on_ = encapsulation_on;
+    untitled_ = false;
+    std::string().swap(given_bytes_);
     const std::string_view fallback = quodex::default_config_text();
     state_ = make_state(
         run_load(path, encapsulation_on, QDir::current().filePath(quodex::CONFIG_FILE_NAME),
                  QByteArray::fromRawData(fallback.data(), qsizetype(fallback.size()))));
+    emit reloaded();
+}
+
+void Document::load_bytes(const QString &name, std::string bytes, bool encapsulation_on) {
+    emit aboutToReload();
+    state_ = std::make_unique<State>();
+    path_ = name;
+    encapsulation_on_ = encapsulation_on;
+    untitled_ = true;
+    given_bytes_ = bytes;
+    const std::string_view fallback = quodex::default_config_text();
+    state_ = make_state(run_load_bytes(
+        std::move(bytes), encapsulation_on, QDir::current().filePath(quodex::CONFIG_FILE_NAME),
+        QByteArray::fromRawData(fallback.data(), qsizetype(fallback.size()))));
     emit reloaded();
 }
 
@@ -44,12 +65,27 @@ void Document::adopt(const QString &path, bool encapsulation_on, LoadResult &&re
     state_ = std::make_unique<State>();
     path_ = path;
     encapsulation_on_ = encapsulation_on;
+    untitled_ = false;
+    std::string().swap(given_bytes_);
     state_ = make_state(std::move(result));
     emit reloaded();
 }
 
 void Document::reload() {
-    load(path_, encapsulation_on_);
+    reload(encapsulation_on_);
+}
+
+void Document::reload(bool encapsulation_on) {
+    if (untitled_)
+        load_bytes(path_, std::string(given_bytes_), encapsulation_on);
+    else
+        load(path_, encapsulation_on);
+}
+
+std::string Document::top_level_form(NodeId id) const {
+    const DumpStore &s = store();
+    if (id >= s.size() || s.parent(id) != kNoNode) return {};
+    return outcome().form_name;
 }
 
 std::string_view Document::file_bytes() const {

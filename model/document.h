@@ -16,8 +16,11 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/dump_store.h"
 #include "model/engine_run.h"
@@ -25,17 +28,17 @@
 
 namespace varnel {
 
-// How the file reached the engine.
-enum class InputForm {
-    binary,       // unchanged (DER or BER)
-    base64_text,  // base64 text, armoured or bare, decoded first
-};
-
 // What a load achieved, for the status bar.
 struct LoadOutcome {
     LoadResult::Status status = LoadResult::cannot_open_file;
-    InputForm form = InputForm::binary;
-    long errors = 0;  // the engine's counts
+    int system_error = 0;        // cannot_open_file, write_failed: the errno value
+    std::int64_t file_size = 0;  // too_large
+    std::string hint;            // not_asn1: what the text looks like
+    // The recogniser's form and the number of its blocks ("PEM, 3 blocks").
+    InputForm form = InputForm::empty;
+    std::size_t block_count = 0;
+    std::string form_name;  // form_name() of the input: "DER", "PEM, 3 blocks", ...
+    long errors = 0;        // the engine's and the input's counts
     long warnings = 0;
     bool used_embedded_config = false;  // no readable configuration in the current directory
     // The panes show the file (the dump has at least one item).
@@ -55,8 +58,14 @@ class Document : public QObject {
     // the configuration of the current directory (the built-in default when
     // there is none). Never fails loudly: outcome() says what came of it.
     void load(const QString &path, bool encapsulation_on);
+    // Loads bytes that come from elsewhere (the clipboard, dropped text) as
+    // a file's bytes would be; `name` stands for the path (an untitled
+    // document: reload() loads the same bytes again).
+    void load_bytes(const QString &name, std::string bytes, bool encapsulation_on);
     // Reads the same file again, with the same settings, into a new state.
     void reload();
+    // The same, with the encapsulation switch given.
+    void reload(bool encapsulation_on);
     // Takes the result of a load made elsewhere (run_load, or a dump read by
     // hand) as the new state, for `path`, exactly as load() would.
     void adopt(const QString &path, bool encapsulation_on, LoadResult &&result);
@@ -64,6 +73,13 @@ class Document : public QObject {
     const QString &path() const { return path_; }
     bool encapsulation_on() const { return encapsulation_on_; }
     const LoadOutcome &outcome() const { return state_->outcome; }
+    // The input's blocks in file order, where their octets are in bytes().
+    const std::vector<LoadedBlock> &blocks() const { return state_->result.blocks; }
+    // The form as the details of a top-level item name it ("PEM, 3 blocks"),
+    // or empty for an item that is not top-level.
+    std::string top_level_form(NodeId id) const;
+    // True for a document loaded from bytes rather than a file.
+    bool untitled() const { return untitled_; }
 
     // The file as read.
     std::string_view file_bytes() const;
@@ -92,6 +108,8 @@ class Document : public QObject {
 
     QString path_;
     bool encapsulation_on_ = false;
+    bool untitled_ = false;
+    std::string given_bytes_;  // an untitled document's bytes, for reload()
     std::unique_ptr<State> state_;
 };
 

@@ -139,6 +139,12 @@ class DumpStore::Builder {
   public:
     explicit Builder(DumpStore &store) : s_(store) {}
 
+    // Applied to the record lines fed from now on.
+    void shift(std::uint32_t offset_shift, std::int32_t level_shift) {
+        offset_shift_ = offset_shift;
+        level_shift_ = level_shift;
+    }
+
     // Splits the data into pieces and takes them. Returns how many bytes were
     // used: all of them at the end of the input, else up to the last whole
     // piece (the rest must be given again with what follows it).
@@ -159,6 +165,11 @@ class DumpStore::Builder {
             Node node{};
             const char *lb, *le;
             if (!parse_record(begin, end, node.record, lb, le)) return;  // no level: ignored
+            node.record.offset = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(node.record.offset) + offset_shift_);
+            if (level_shift_ != 0 && node.record.level >= 0 &&
+                node.record.level <= std::numeric_limits<std::int32_t>::max() - level_shift_)
+                node.record.level += level_shift_;
             if (!room(static_cast<std::size_t>(le - lb) + 1)) return;
             const NodeId id = static_cast<NodeId>(s_.nodes_.size());
             const std::int32_t level = node.record.level;
@@ -197,13 +208,17 @@ class DumpStore::Builder {
     DumpStore &s_;
     ParentTable table_;
     bool full_ = false;
+    std::uint32_t offset_shift_ = 0;
+    std::int32_t level_shift_ = 0;
 };
 
-bool DumpStore::load_file(const std::string &path) {
-    clear();
+namespace {
+
+// Feeds a dump file to the builder; false when it cannot be read whole.
+template <class Builder>
+bool feed_file(Builder &builder, const std::string &path) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    Builder builder(*this);
     std::vector<char> buffer(std::size_t{1} << 20);
     std::size_t held = 0;  // bytes of an unfinished piece kept from the last read
     bool ok = true;
@@ -220,12 +235,51 @@ bool DumpStore::load_file(const std::string &path) {
         }
     }
     std::fclose(f);
-    if (!ok) {
+    return ok;
+}
+
+}  // namespace
+
+bool DumpStore::load_file(const std::string &path) {
+    clear();
+    Builder builder(*this);
+    if (!feed_file(builder, path)) {
         clear();
         return false;
     }
     finish();
     return true;
+}
+
+DumpComposer::DumpComposer(DumpStore &store) : store_(store) {
+    store_.clear();
+    builder_ = new DumpStore::Builder(store_);
+}
+
+DumpComposer::~DumpComposer() {
+    delete builder_;
+}
+
+bool DumpComposer::add_file(const std::string &path, std::uint32_t offset_shift,
+                            std::int32_t level_shift) {
+    builder_->shift(offset_shift, level_shift);
+    return feed_file(*builder_, path);
+}
+
+void DumpComposer::add_text(std::string_view dump, std::uint32_t offset_shift,
+                            std::int32_t level_shift) {
+    builder_->shift(offset_shift, level_shift);
+    builder_->feed(dump.data(), dump.size(), true);
+}
+
+std::size_t DumpComposer::size() const {
+    return store_.size();
+}
+
+void DumpComposer::finish() {
+    if (finished_) return;
+    finished_ = true;
+    store_.finish();
 }
 
 void DumpStore::load_text(std::string_view dump) {

@@ -97,6 +97,7 @@ class DumpStore {
     };
 
     class Builder;
+    friend class DumpComposer;
     void finish();
     std::size_t line_end(NodeId id) const;
     std::size_t child_end(NodeId id) const;
@@ -116,6 +117,36 @@ class DumpStore {
     std::vector<Span> spans_;        // by id, for the nodes flagged as having one
     std::size_t total_errors_ = 0;
     std::size_t total_warnings_ = 0;
+};
+
+// Builds one store from several dumps, one after the other: each dump's
+// offsets are moved by `offset_shift` (32-bit arithmetic, as records are
+// compared) and its levels by `level_shift`, so that dumps of separate
+// ranges become one tree over the bytes they were made from. Lines that are
+// not record lines belong to the node before them, as in one dump.
+//
+//   DumpComposer c(store);                 // the store is emptied
+//   c.add_text("^0 0 0 40 : BLOCK\n", 0, 0);
+//   c.add_file(dump_path, 0, 1);           // under BLOCK
+//   c.finish();                            // the tree is made; the store is ready
+class DumpComposer {
+  public:
+    explicit DumpComposer(DumpStore &store);
+    ~DumpComposer();
+    DumpComposer(const DumpComposer &) = delete;
+    DumpComposer &operator=(const DumpComposer &) = delete;
+
+    // False when the file cannot be read (whole).
+    bool add_file(const std::string &path, std::uint32_t offset_shift, std::int32_t level_shift);
+    void add_text(std::string_view dump, std::uint32_t offset_shift, std::int32_t level_shift);
+    // Nodes added so far.
+    std::size_t size() const;
+    void finish();
+
+  private:
+    DumpStore &store_;
+    DumpStore::Builder *builder_;
+    bool finished_ = false;
 };
 
 }  // namespace varnel

@@ -135,6 +135,9 @@ class Shape {
 std::string_view pem_label_for(const DumpStore &store, NodeId id) {
     const Shape s(store);
     if (id >= store.size()) return kNeutralPemLabel;
+    // A block of PEM input (no header of its own) holding one item: that item's.
+    if (store.record(id).header_length == 0 && store.child_count(id) == 1)
+        id = store.first_child(id);
     if (const NodeId body = s.signed_part(id); body != DumpStore::kNoNode) {
         const std::size_t v = s.is(s.child(body, 0), "[CONTEXT 0]") ? 1 : 0;
         if (s.children_start(

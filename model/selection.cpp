@@ -31,12 +31,33 @@ void Selection::set_caret(std::uint64_t offset) {
     if (placing_) return;  // the report of our own caretPlaced
     caret_ = offset;
     if (!going_) mark_ = {};
-    const NodeId root = document_.first_top_level();
-    if (root == kNoItem) return;
-    const NodeId found = document_.store().find_innermost(root, offset & 0xFFFFFFFFu);
+    const NodeId found = innermost_at(offset);
     if (found == kNoItem) return;
     item_ = found;
     emit itemChanged(found);
+}
+
+// Top-level items follow each other in offset order (items of one input,
+// blocks of a file), so the one that holds the byte is the last that begins
+// at or before it, or, for items reaching beyond their length, one before.
+Selection::NodeId Selection::innermost_at(std::uint64_t offset) const {
+    const DumpStore &store = document_.store();
+    const std::size_t n = store.top_level_count();
+    if (n == 0) return kNoItem;
+    const std::uint32_t at = std::uint32_t(offset & 0xFFFFFFFFu);
+    std::size_t lo = 0, hi = n;  // first top-level item that begins after the byte
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (std::uint32_t(store.record(store.top_level(mid)).offset) <= at)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (std::size_t k = lo; k-- > 0 && lo - k <= 2;) {
+        const NodeId found = store.find_innermost(store.top_level(k), at);
+        if (found != kNoItem) return found;
+    }
+    return lo == 0 ? store.find_innermost(store.top_level(0), at) : kNoItem;
 }
 
 void Selection::go_to_offset(std::uint64_t offset, std::uint64_t marked) {

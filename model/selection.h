@@ -8,7 +8,7 @@
 //
 // set_item emits caretPlaced (the hex pane puts its caret on the item's
 // first byte) and itemChanged; set_caret looks for the innermost item of the
-// first top-level item that holds the byte and, when there is one, emits
+// top-level item that holds the byte and, when there is one, emits
 // itemChanged; go_to_offset emits goToRequested (the hex pane moves its
 // caret there and marks the bytes, and its caret report selects the item).
 // itemChanged comes again when the same item is chosen again, so that every
@@ -68,6 +68,9 @@ class Selection : public QObject {
     void goToRequested(std::uint64_t offset);
 
   private:
+    // The innermost item holding the byte, in whichever top-level item.
+    NodeId innermost_at(std::uint64_t offset) const;
+
     const Document &document_;
     NodeId item_ = kNoItem;
     std::uint64_t caret_ = 0;

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <cerrno>
 #include <memory>
 
 #include "app/child_frame.h"
@@ -62,7 +63,8 @@ class OpenTest : public QObject {
     void shows_every_input_form_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("shown");      // the bytes the hex view must hold
-        QTest::addColumn<QStringList>("children");  // labels under the first item
+        QTest::addColumn<QStringList>("tops");      // labels of the top-level items
+        QTest::addColumn<QStringList>("children");  // labels under the first ASN.1 item
 
         const QByteArray der = gui_test::SampleDer();
         const QByteArray pem = gui_test::SamplePem();
@@ -71,20 +73,27 @@ class OpenTest : public QObject {
         crlf.replace("\n", "\r\n");
         const QByteArray second_block = "-----BEGIN OTHER-----\nMAIFAA==\n-----END OTHER-----\n";
 
-        QTest::newRow("DER, used unchanged") << der << der << cert;
-        QTest::newRow("PEM with LF") << pem << der << cert;
-        QTest::newRow("PEM with CRLF") << crlf << der << cert;
-        QTest::newRow("bare base64") << PemBody(pem) << der << cert;
-        QTest::newRow("several PEM blocks: the first one") << pem + second_block << der << cert;
+        const QStringList seq = {"SEQUENCE"};
+        const QStringList block = {"CERTIFICATE 1/1"};
+        QTest::newRow("DER, used unchanged") << der << der << seq << cert;
+        QTest::newRow("PEM with LF") << pem << der << block << cert;
+        QTest::newRow("PEM with CRLF") << crlf << der << block << cert;
+        QTest::newRow("bare base64") << PemBody(pem) << der << seq << cert;
+        QTest::newRow("several PEM blocks: all of them")
+            << pem + second_block << der + Hex("30020500")
+            << QStringList{"CERTIFICATE 1/2", "OTHER 2/2"} << cert;
+        QTest::newRow("two DER items") << der + Hex("30020500") << der + Hex("30020500")
+                                       << QStringList{"SEQUENCE", "SEQUENCE"} << cert;
         QTest::newRow("base64 without its closing '='")
-            << QByteArray("MAIFAA\n") << Hex("30020500") << QStringList{"NULL"};
+            << QByteArray("MAIFAA\n") << Hex("30020500") << seq << QStringList{"NULL"};
         QTest::newRow("binary beginning with a base64 letter")
-            << QByteArray("0\x02\x05") + '\0' << QByteArray("0\x02\x05") + '\0'
+            << QByteArray("0\x02\x05") + '\0' << QByteArray("0\x02\x05") + '\0' << seq
             << QStringList{"NULL"};
     }
     void shows_every_input_form() {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, shown);
+        QFETCH(QStringList, tops);
         QFETCH(QStringList, children);
         const QString path = sandbox_->File(QStringLiteral("input"), file);
 
@@ -99,16 +108,26 @@ class OpenTest : public QObject {
         QCOMPARE(hex->control()->CaretOffset(), 0u);
 
         const CAsn1TreeView *tree = child->treeView();
-        QCOMPARE(tree->document().store().top_level_count(), 1u);
-        const auto root = tree->document().first_top_level();
-        QCOMPARE(tree->model()->data(tree->model()->indexOf(root), Qt::DisplayRole).toString(),
-                 QStringLiteral("SEQUENCE"));
-        QCOMPARE(ChildLabels(tree, root), children);
-        // The first item's subtree is expanded down to its leaves.
-        const auto first_child = tree->document().store().child(root, 0);
+        const auto &store = tree->document().store();
+        QStringList topLabels;
+        for (std::size_t k = 0; k < store.top_level_count(); ++k)
+            topLabels << tree->model()
+                             ->data(tree->model()->indexOf(store.top_level(k)), Qt::DisplayRole)
+                             .toString();
+        QCOMPARE(topLabels, tops);
+        // A PEM block holds its items; the first one is the certificate.
+        auto root = tree->document().first_top_level();
+        const bool pemBlock = store.record(root).header_length == 0;
+        const auto item = pemBlock ? store.first_child(root) : root;
+        QCOMPARE(ChildLabels(tree, item), children);
+        // The first top-level item's subtree is expanded down to its leaves.
+        const auto first_child = store.child(item, 0);
         QVERIFY(tree->model()->isExpanded(root));
+        QVERIFY(tree->model()->isExpanded(item));
         QCOMPARE(tree->model()->isExpanded(first_child), tree->model()->hasChildren(first_child));
-        QCOMPARE(std::size_t(tree->model()->rowCount()), tree->document().store().size());
+        // The status bar names the form.
+        QVERIFY2(frame_->documentStatus()->text().startsWith(child->formText()),
+                 qPrintable(frame_->documentStatus()->text()));
 
         QCOMPARE(sandbox_->Leftovers(), QStringList());
     }
@@ -148,18 +167,25 @@ class OpenTest : public QObject {
     // Files that cannot be shown still get their window, title and recent
     // entry, and the status bar says why.
     void unshowable_files_say_why_data() {
-        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("kind");  // "missing", "directory", or a file
         QTest::addColumn<QByteArray>("file");
-        QTest::newRow("missing file") << false << QByteArray();
-        QTest::newRow("empty file") << true << QByteArray();
+        QTest::addColumn<QString>("reason");  // in the status bar beside the path
+        QTest::newRow("missing file") << "missing" << QByteArray() << qt_error_string(ENOENT);
+        QTest::newRow("a directory") << "directory" << QByteArray() << qt_error_string(EISDIR);
+        QTest::newRow("empty file") << "file" << QByteArray() << QString();
         QTest::newRow("armour without body")
-            << true << QByteArray("-----BEGIN X-----\n-----END X-----\n");
+            << "file" << QByteArray("-----BEGIN X-----\n-----END X-----\n") << QString();
+        QTest::newRow("prose") << "file" << QByteArray("\xef\xbb\xbfHello,\nno key here.\n")
+                               << "text: Hello,";
     }
     void unshowable_files_say_why() {
-        QFETCH(bool, exists);
+        QFETCH(QString, kind);
         QFETCH(QByteArray, file);
-        const QString path = exists ? sandbox_->File(QStringLiteral("f"), file)
-                                    : sandbox_->MissingFile(QStringLiteral("gone.der"));
+        QFETCH(QString, reason);
+        const QString path = kind == "file" ? sandbox_->File(QStringLiteral("f"), file)
+                             : kind == "directory"
+                                 ? sandbox_->cwd()
+                                 : sandbox_->MissingFile(QStringLiteral("gone.der"));
         CChildFrame *child = frame_->openPath(path);
         QVERIFY(child);
         QVERIFY(!child->outcome().shown());
@@ -168,8 +194,9 @@ class OpenTest : public QObject {
         QVERIFY(Shown(child).isEmpty());
         QCOMPARE(frame_->mdiArea()->activeSubWindow()->windowTitle(), path);
         QCOMPARE(frame_->recentFiles().value(0), path);
-        QVERIFY(!frame_->documentStatus()->text().isEmpty());
-        QCOMPARE(frame_->documentStatus()->text(), child->statusText());
+        const QString status = frame_->documentStatus()->text();
+        QCOMPARE(status, child->statusText());
+        QVERIFY2(status.contains(path) && status.contains(reason), qPrintable(status));
         QCOMPARE(sandbox_->Leftovers(), QStringList());
     }
 

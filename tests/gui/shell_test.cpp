@@ -3,17 +3,20 @@
 // line.
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QToolBar>
 #include <QUrl>
+#include <cerrno>
 #include <memory>
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "app/varnel_app.h"
 #include "gui_support.h"
+#include "views/tree_model.h"
 #include "views/tree_view.h"
 
 using gui_test::Hex;
@@ -126,8 +129,9 @@ class ShellTest : public QObject {
         QCOMPARE(later.recentFiles().value(0), fourth);
     }
 
-    void drop_opens_the_first_file() {
+    void drop_opens_every_file() {
         CMainFrame frame;
+        frame.show();  // windows of a hidden frame are never activated
         QList<QUrl> urls;
         for (const char *name : {"a.der", "b.der", "c.der"})
             urls << QUrl::fromLocalFile(sandbox_->File(QLatin1String(name), gui_test::SampleDer()));
@@ -138,8 +142,71 @@ class ShellTest : public QObject {
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QApplication::sendEvent(&frame, &drop);
-        QCOMPARE(Titles(frame), QStringList{urls.front().toLocalFile()});
+        QStringList paths;
+        for (const QUrl &url : urls) paths << url.toLocalFile();
+        QCOMPARE(Titles(frame), paths);
         QVERIFY(frame.activeChild()->outcome().shown());
+        // Dropped again: the windows come to the front, none is added.
+        frame.mdiArea()->setActiveSubWindow(frame.mdiArea()->subWindowList().front());
+        QDragEnterEvent enterAgain(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&frame, &enterAgain);
+        QDropEvent dropAgain(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&frame, &dropAgain);
+        QCOMPARE(Titles(frame), paths);
+        QCOMPARE(frame.mdiArea()->activeSubWindow()->windowTitle(), paths.last());
+
+        // Dropped text opens as an untitled document, recognised as a file is.
+        QMimeData text;
+        text.setText(QString::fromLatin1(gui_test::SamplePem()));
+        QDragEnterEvent textEnter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(&frame, &textEnter);
+        QVERIFY(textEnter.isAccepted());
+        QDropEvent textDrop(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(&frame, &textDrop);
+        QCOMPARE(Titles(frame).size(), 4);
+        QVERIFY(frame.activeChild()->document().untitled());
+        QCOMPARE(frame.activeChild()->outcome().form, varnel::InputForm::pem);
+        QCOMPARE(QByteArray::fromStdString(std::string(frame.activeChild()->document().bytes())),
+                 gui_test::SampleDer());
+    }
+
+    // Every file of the command line opens in its own window; one that
+    // cannot be opened says why in the status bar.
+    void command_line_files_each_open() {
+        const QString a = sandbox_->File(QStringLiteral("a.der"), gui_test::SampleDer());
+        const QString b = sandbox_->File(QStringLiteral("b.pem"), gui_test::SamplePem());
+        const QString c = sandbox_->File(QStringLiteral("c.b64"), gui_test::SampleDer().toBase64());
+        CVarnelApp app;
+        QVERIFY(app.InitInstance({a, b, c}));
+        QCOMPARE(Titles(*app.mainFrame()), (QStringList{a, b, c}));
+        for (CChildFrame *child : app.mainFrame()->childFrames()) QVERIFY(child->outcome().shown());
+
+        const QString gone = sandbox_->MissingFile(QStringLiteral("gone.der"));
+        app.mainFrame()->openFiles({gone});
+        const QString status = app.mainFrame()->documentStatus()->text();
+        QVERIFY2(status.contains(gone) && status.contains(qt_error_string(ENOENT)),
+                 qPrintable(status));
+    }
+
+    // F5 loads the active document again with the switch as it is now,
+    // keeping the selected item and the expanded rows.
+    void reload_keeps_selection_and_expanded_rows() {
+        // SEQUENCE { OCTET STRING holding SEQUENCE { NULL } }, INTEGER 5
+        const QString path =
+            sandbox_->File(QStringLiteral("r.der"), Hex("3006 0404 30020500 020105"));
+        CMainFrame frame;
+        CChildFrame *child = frame.openPath(path);
+        const auto &store = child->document().store();
+        QCOMPARE(store.size(), 3u);
+        child->selection().set_item(2);  // the INTEGER
+        frame.onEncapsulationToggle();
+        frame.reloadAction()->trigger();
+        QCOMPARE(frame.childFrames().size(), 1);
+        QCOMPARE(store.size(), 5u);  // the OCTET STRING's contents decoded now
+        QCOMPARE(child->selection().item(), 4u);
+        QCOMPARE(store.label(4), std::string_view("INTEGER"));
+        QVERIFY(child->treeView()->model()->isExpanded(0));
+        frame.onEncapsulationToggle();
     }
 
     void toolbar_has_open_and_about() {

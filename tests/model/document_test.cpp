@@ -39,7 +39,8 @@ TEST(Document, ReloadReplacesTheStateBetweenItsSignals) {
     Document doc;
     doc.load(path, false);
     ASSERT_TRUE(doc.outcome().shown());
-    EXPECT_EQ(doc.outcome().form, InputForm::binary);
+    EXPECT_EQ(doc.outcome().form, InputForm::der);
+    EXPECT_EQ(doc.top_level_form(doc.first_top_level()), "DER");
     EXPECT_EQ(doc.bytes(), der);
     EXPECT_EQ(doc.file_bytes(), der);
     EXPECT_EQ(doc.store().record(doc.first_top_level()).offset, 0);
@@ -61,7 +62,8 @@ TEST(Document, ReloadReplacesTheStateBetweenItsSignals) {
     doc.reload();
     EXPECT_EQ(seen, (std::vector<std::string>{"about " + std::to_string(der.size()),
                                               "done " + std::to_string(der.size())}));
-    EXPECT_EQ(doc.outcome().form, InputForm::base64_text);
+    EXPECT_EQ(doc.outcome().form, InputForm::pem);
+    EXPECT_EQ(doc.top_level_form(doc.first_top_level()), "PEM, 1 block");
     EXPECT_EQ(doc.file_bytes(), pem);
     EXPECT_EQ(doc.bytes(), der);
     EXPECT_EQ(doc.path(), path);
@@ -121,11 +123,12 @@ TEST_F(SelectionTest, ItemsCaretMovesAndGoTo) {
     EXPECT_EQ(take(), Log{"item B"});
     sel.set_caret(1);
     EXPECT_EQ(take(), Log{"item A"});
-    // Past the first top-level item nothing changes but the caret.
+    // A later top-level item's byte selects that item.
     sel.set_caret(9);
-    EXPECT_EQ(take(), Log{});
-    EXPECT_EQ(sel.item(), 0u);
+    EXPECT_EQ(take(), Log{"item D"});
     EXPECT_EQ(sel.caret(), 9u);
+    sel.set_caret(1);
+    take();
     // An item of a later top-level item stays selected although the caret
     // report finds no item there.
     sel.set_item(3);

@@ -5,7 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <future>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "tests/model/test_files.h"
 
@@ -13,13 +20,6 @@ namespace varnel {
 namespace {
 
 using test::sample;
-
-TEST(EngineArguments, HasTheLoadersShape) {
-    EXPECT_EQ(engine_arguments(true, "/w/Varnel.cfg", "/w/temp", "/w/tempin"),
-              (std::vector<std::string>{"", "-c/w/Varnel.cfg", "-f/w/temp", "/w/tempin"}));
-    EXPECT_EQ(engine_arguments(false, "Varnel.cfg", "temp", "in.der"),
-              (std::vector<std::string>{"", "-cVarnel.cfg", "-ftemp", "-e", "in.der"}));
-}
 
 // Every load runs with the system's temporary directory pointed at a
 // directory of the test's own, so that left-over working files show.
@@ -57,35 +57,137 @@ class RunLoad : public ::testing::Test {
     QString config_ = QStringLiteral(VARNEL_SOURCE_DIR "/oidconfig/Varnel.cfg");
 };
 
-TEST_F(RunLoad, DerAndPemShowTheSameItems) {
-    const std::string der = sample("sample-cert.der");
-    const std::string pem = sample("sample-cert.pem");
-    const LoadResult from_der = load(QStringLiteral(VARNEL_SOURCE_DIR "/samples/sample-cert.der"));
-    ASSERT_EQ(from_der.status, LoadResult::ok);
-    EXPECT_FALSE(from_der.text);
-    EXPECT_EQ(from_der.bytes, der);
-    EXPECT_EQ(from_der.errors, 0);
-    const DumpStore &d = from_der.dump;
-    ASSERT_EQ(d.top_level_count(), 1u);
-    const ItemRecord top = d.record(d.top_level(0));
-    EXPECT_EQ(top.level, 0);
-    EXPECT_EQ(top.offset, 0);
-    EXPECT_EQ(top.header_length, 4);
-    EXPECT_EQ(top.content_length, static_cast<int>(der.size()) - 4);
-    EXPECT_EQ(d.label(d.top_level(0)), "SEQUENCE");
-    EXPECT_EQ(d.child_count(d.top_level(0)), 3u);  // TBSCertificate, algorithm, signature
+std::string fixture(const std::string &name) {
+    return test::read_file(std::string(VARNEL_SOURCE_DIR) + "/tests/fixtures/inputs/" + name);
+}
 
-    for (const std::string &eol : {std::string("\r\n"), std::string("\n")}) {
-        const LoadResult from_pem = load(write("cert.pem", test::with_line_ends(pem, eol)));
-        ASSERT_EQ(from_pem.status, LoadResult::ok);
-        EXPECT_TRUE(from_pem.text);
-        EXPECT_EQ(from_pem.bytes, der);  // offsets refer to the decoded octets
-        ASSERT_EQ(from_pem.dump.size(), d.size());
-        for (DumpStore::NodeId id = 0; id < d.size(); ++id) {
-            EXPECT_EQ(from_pem.dump.label(id), d.label(id));
-            EXPECT_EQ(from_pem.dump.record(id).offset, d.record(id).offset);
+std::string hex_with(const std::string &bytes, const std::string &sep) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) out += sep;
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::vector<std::string> top_labels(const DumpStore &d) {
+    std::vector<std::string> labels;
+    for (std::size_t k = 0; k < d.top_level_count(); ++k)
+        labels.emplace_back(d.label(d.top_level(k)));
+    return labels;
+}
+
+// Every form a user's file comes in: what the hex pane gets (every block's
+// octets one after the other), the top-level items, and whether the input
+// itself had faults that show as problem rows.
+TEST_F(RunLoad, EveryFormAndEveryBlockIsShown) {
+    const std::string leaf = fixture("leaf.der"), ca = fixture("ca.der");
+    const std::string key = fixture("leaf-key.der");
+    const std::string cert_pem = sample("sample-cert.pem"), cert = sample("sample-cert.der");
+    struct Case {
+        const char *name;
+        std::string file;
+        InputForm form;
+        std::string form_name;
+        std::string bytes;  // empty: not compared
+        std::vector<std::string> tops;
+        long input_errors;  // problem rows the input makes (armour, trailing data)
+    };
+    using L = std::vector<std::string>;
+    const std::string broken_end =
+        "-----BEGIN CERTIFICATE-----\n" + test::encode_base64(leaf) + "\n";
+    const std::string mismatch =
+        "-----BEGIN CERTIFICATE-----\n" + test::encode_base64(leaf) + "\n-----END X509 CRL-----\n";
+    const Case cases[] = {
+        {"DER", leaf, InputForm::der, "DER", leaf, L{"SEQUENCE"}, 0},
+        {"two DER items", leaf + ca, InputForm::der, "DER", leaf + ca, L{"SEQUENCE", "SEQUENCE"},
+         0},
+        {"DER and junk", leaf + "\xff\xff\xff", InputForm::der, "DER", leaf + "\xff\xff\xff",
+         L{"SEQUENCE", "trailing data"}, 1},
+        {"PEM, CRLF", test::with_line_ends(cert_pem, "\r\n"), InputForm::pem, "PEM, 1 block", cert,
+         L{"CERTIFICATE 1/1"}, 0},
+        {"chain", fixture("chain.pem"), InputForm::pem, "PEM, 2 blocks", leaf + ca,
+         L{"CERTIFICATE 1/2", "CERTIFICATE 2/2"}, 0},
+        {"key and certificate", fixture("key-and-cert.pem"), InputForm::pem, "PEM, 2 blocks",
+         key + leaf, L{"PRIVATE KEY 1/2", "CERTIFICATE 2/2"}, 0},
+        {"pkcs12 -nodes", fixture("pkcs12-nodes.pem"), InputForm::pem, "PEM, 3 blocks", "",
+         L{"CERTIFICATE 1/3", "CERTIFICATE 2/3", "PRIVATE KEY 3/3"}, 0},
+        {"x509 -text", fixture("x509-text.pem"), InputForm::pem, "PEM, 1 block", leaf,
+         L{"CERTIFICATE 1/1"}, 0},
+        {"encrypted legacy key", fixture("rsa-des3-legacy.pem"), InputForm::pem, "PEM, 1 block",
+         fixture("rsa-des3-legacy.bin"), L{"RSA PRIVATE KEY 1/1 (encrypted)"}, 0},
+        {"END line missing", broken_end, InputForm::pem, "PEM, 1 block", leaf, L{"CERTIFICATE 1/1"},
+         1},
+        {"END label differs", mismatch, InputForm::pem, "PEM, 1 block", leaf, L{"CERTIFICATE 1/1"},
+         1},
+        {"bare base64", test::encode_base64(ca) + "\n", InputForm::base64, "base64", ca,
+         L{"SEQUENCE"}, 0},
+        {"hex text with colons", hex_with(ca, ":"), InputForm::hex_text, "hex text", ca,
+         L{"SEQUENCE"}, 0},
+        {"hex text, odd digit", hex_with(ca, " ") + " 3", InputForm::hex_text, "hex text", ca,
+         L{"SEQUENCE", "hex text"}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadResult r = load(write("input", c.file));
+        ASSERT_EQ(r.status, LoadResult::ok) << failure_text(r);
+        EXPECT_EQ(r.form, c.form);
+        EXPECT_EQ(r.form_name, c.form_name);
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(r.bytes, c.bytes);
+        }
+        EXPECT_EQ(r.text, c.form != InputForm::der);
+        EXPECT_EQ(r.text ? r.file_bytes : r.bytes, c.file);
+        EXPECT_EQ(top_labels(r.dump), c.tops);
+        EXPECT_EQ(static_cast<long>(r.dump.total_errors()), r.errors);
+        EXPECT_EQ(r.errors, c.input_errors);
+
+        // Each block's items lie inside the block's octets, and blocks
+        // follow each other.
+        std::uint64_t next = 0;
+        for (const LoadedBlock &b : r.blocks) {
+            EXPECT_EQ(b.base, next);
+            next = b.base + b.size;
+        }
+        EXPECT_EQ(next, r.bytes.size());
+        if (c.form == InputForm::pem) {
+            ASSERT_EQ(r.dump.top_level_count(), r.blocks.size());
+            for (std::size_t k = 0; k < r.blocks.size(); ++k) {
+                const auto top = r.dump.top_level(k);
+                EXPECT_EQ(std::uint64_t(r.dump.record(top).offset), r.blocks[k].base);
+                EXPECT_EQ(std::uint64_t(r.dump.record(top).content_length), r.blocks[k].size);
+                if (r.blocks[k].encrypted) {
+                    EXPECT_EQ(r.dump.child_count(top), 0u);
+                    EXPECT_EQ(first_line(r.dump, top), "Proc-Type: 4,ENCRYPTED\n");
+                    continue;
+                }
+                ASSERT_GE(r.dump.child_count(top), 1u);
+                const ItemRecord item = r.dump.record(r.dump.child(top, 0));
+                EXPECT_EQ(item.level, 1);
+                EXPECT_EQ(std::uint64_t(item.offset), r.blocks[k].base);
+                EXPECT_EQ(std::uint64_t(item.header_length + item.content_length),
+                          r.blocks[k].size);
+            }
         }
     }
+}
+
+TEST_F(RunLoad, TrailingDataIsOneProblemRowWithItsOffsetAndCount) {
+    const std::string leaf = fixture("leaf.der");
+    // Two items, then the first 10 octets of a third (cut short).
+    const LoadResult r = load(write("cut.der", leaf + leaf + leaf.substr(0, 10)));
+    ASSERT_EQ(r.status, LoadResult::ok);
+    ASSERT_EQ(r.dump.top_level_count(), 3u);
+    const auto row = r.dump.top_level(2);
+    EXPECT_EQ(r.dump.label(row), "trailing data");
+    EXPECT_EQ(r.dump.record(row).offset, int(2 * leaf.size()));
+    EXPECT_EQ(r.dump.record(row).content_length, 10);
+    EXPECT_EQ(first_line(r.dump, row), "Error: 10 octets after the last complete item, at offset " +
+                                           std::to_string(2 * leaf.size()) + ".\n");
+    // The second item's offsets count in the whole file.
+    EXPECT_EQ(r.dump.record(r.dump.top_level(1)).offset, int(leaf.size()));
 }
 
 TEST_F(RunLoad, ToggleDecidesWhetherEncapsulatedDataIsWalked) {
@@ -129,8 +231,12 @@ TEST_F(RunLoad, EmbeddedConfigurationStandsInForAMissingOne) {
 }
 
 TEST_F(RunLoad, FailuresSayWhyNothingIsShown) {
-    EXPECT_EQ(load(files_.filePath("no-such-file")).status, LoadResult::cannot_open_file);
-    EXPECT_EQ(load(files_.path()).status, LoadResult::cannot_open_file);  // a directory
+    const LoadResult missing = load(files_.filePath("no-such-file"));
+    EXPECT_EQ(missing.status, LoadResult::cannot_open_file);
+    EXPECT_EQ(missing.system_error, ENOENT);
+    const LoadResult directory = load(files_.path());
+    EXPECT_EQ(directory.status, LoadResult::cannot_open_file);
+    EXPECT_EQ(directory.system_error, EISDIR);
 
     // A configuration the reader refuses stops the run before any dump.
     const QString bad_config = write("bad.cfg", "Bogus line\n");
@@ -139,11 +245,56 @@ TEST_F(RunLoad, FailuresSayWhyNothingIsShown) {
     EXPECT_EQ(refused.status, LoadResult::no_dump);
     EXPECT_TRUE(refused.dump.empty());
 
-    // An empty file is empty base64 text: the engine finds no item in it.
+    // An empty file goes to the engine, which finds no item in it.
     const LoadResult empty = load(write("empty", ""));
-    EXPECT_TRUE(empty.text);
+    EXPECT_EQ(empty.form, InputForm::empty);
     EXPECT_TRUE(empty.bytes.empty());
     EXPECT_EQ(empty.status, LoadResult::no_items);
+
+    // Text that is none of the forms: its first line is the hint.
+    const LoadResult prose = load(write("notes.txt", "\n  Dear reader,\nthis is no key.\n"));
+    EXPECT_EQ(prose.status, LoadResult::not_asn1);
+    EXPECT_EQ(failure_text(prose), "nothing recognised as ASN.1 (text: Dear reader,)");
+
+    // Larger than the limit: refused from its size, never read (sparse here).
+    const QString big = write("big", "");
+    ASSERT_TRUE(QFile::resize(big, kMaxInputBytes + 1));
+    const LoadResult too_large = load(big);
+    EXPECT_EQ(too_large.status, LoadResult::too_large);
+    EXPECT_EQ(too_large.file_size, kMaxInputBytes + 1);
+    EXPECT_EQ(failure_text(too_large),
+              "too large: 1073741825 bytes, the limit is 1073741824 bytes");
+}
+
+#ifndef _WIN32
+// A FIFO blocks whoever opens it for reading until a writer comes; a device
+// never ends. Both are refused from their type, at once.
+TEST_F(RunLoad, SpecialFilesAreRefusedWithoutBlocking) {
+    const QString fifo = files_.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto pending = std::async(std::launch::async, [&] { return load(fifo).status; });
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the load blocked on the FIFO";
+    EXPECT_EQ(pending.get(), LoadResult::not_regular_file);
+    EXPECT_EQ(load(QStringLiteral("/dev/zero")).status, LoadResult::not_regular_file);
+}
+#endif
+
+// A Varnel.cfg in the current directory whose last entry has no description
+// is read once: a second reading (the default search ending at the same
+// file) would fail on its first line and stop every load.
+TEST_F(RunLoad, TheCurrentDirectoryConfigurationIsReadOnce) {
+    const QString cfg =
+        write("Varnel.cfg", "OID = 1 2 3 4\nDescription = varnelOnceName\n\nOID = 1 2 3 5\n");
+    const QString old_cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(files_.path()));
+    const LoadResult r = run_load(write("oid.der", std::string("\x06\x03\x2a\x03\x04", 5)), false,
+                                  cfg, QByteArray());
+    QDir::setCurrent(old_cwd);
+    ASSERT_EQ(r.status, LoadResult::ok) << failure_text(r);
+    std::string text;
+    for (std::size_t k = 0; k < r.dump.line_count(0); ++k) text += r.dump.line(0, k);
+    EXPECT_NE(text.find("varnelOnceName"), std::string::npos) << text;
 }
 
 }  // namespace

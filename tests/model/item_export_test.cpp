@@ -283,7 +283,8 @@ TEST(ItemExport, CertificateFromPemInput) {
     ASSERT_NE(rsa, DumpStore::kNoNode);
     const NodeId key_info = d.parent(d.parent(rsa));
     EXPECT_EQ(pem_label_for(d, key_info), "PUBLIC KEY");
-    EXPECT_EQ(dump_text_of_subtree(d, key_info).substr(0, 18), "^2 218 4 290 : SEQ");
+    // Level 3: the PEM block is the top-level item, the certificate below it.
+    EXPECT_EQ(dump_text_of_subtree(d, key_info).substr(0, 18), "^3 218 4 290 : SEQ");
 }
 
 }  // namespace

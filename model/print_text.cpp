@@ -1,0 +1,114 @@
+#include "model/print_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <vector>
+
+#include "model/problems.h"
+#include "model/value_preview.h"
+#include "oidconfig/default_config.h"
+#include "oidconfig/oidconfig.h"
+
+namespace varnel {
+
+namespace {
+
+// A field of a line: tabs, line ends and other control characters become
+// blanks, so that a line always splits into the same fields.
+std::string field(std::string_view text) {
+    std::string out(text);
+    for (char &c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
+
+std::string field(const QString &text) {
+    const QByteArray utf8 = text.toUtf8();
+    return field(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+std::string unsigned_offset(const ItemRecord &r) {
+    return std::to_string(static_cast<std::uint32_t>(r.offset));
+}
+
+void item_line(std::string &out, const DumpStore &store, DumpStore::NodeId id, std::size_t depth) {
+    const ItemRecord &r = store.record(id);
+    out.append(2 * depth, ' ');
+    out += unsigned_offset(r) + '\t' + std::to_string(r.header_length) + '\t' +
+           std::to_string(r.content_length) + '\t' + field(store.label(id)) + '\t' +
+           field(value_preview(store, id)) + '\n';
+}
+
+}  // namespace
+
+std::string print_form_word(InputForm form) {
+    switch (form) {
+        case InputForm::der:
+            return "DER";
+        case InputForm::pem:
+            return "PEM";
+        case InputForm::base64:
+            return "base64";
+        case InputForm::hex_text:
+            return "hex text";
+        case InputForm::empty:
+            return "empty file";
+        case InputForm::nothing:
+            return "not ASN.1";
+    }
+    return {};
+}
+
+std::string print_text(const QString &path, const LoadResult &result) {
+    std::string out = "file\t" + print_form_word(result.form) + '\t' +
+                      std::to_string(result.blocks.size()) + '\t' + field(path) + '\n';
+    const DumpStore &store = result.dump;
+    // Depth-first, children in order: the tree's rows with every item expanded.
+    std::vector<std::pair<DumpStore::NodeId, std::size_t>> stack;
+    for (std::size_t t = store.top_level_count(); t-- > 0;)
+        stack.push_back({store.top_level(t), 0});
+    while (!stack.empty()) {
+        const auto [id, depth] = stack.back();
+        stack.pop_back();
+        item_line(out, store, id, depth);
+        for (std::size_t k = store.child_count(id); k-- > 0;)
+            stack.push_back({store.child(id, k), depth + 1});
+    }
+    const ProblemList problems(store);
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        out += "problem\t";
+        out += problems[i].severity == Severity::error ? "error" : "warning";
+        out += '\t' + std::to_string(problems.offset(store, i)) + '\t' +
+               field(problems.type_label(store, i)) + '\t' + field(problems.message(store, i)) +
+               '\n';
+    }
+    return out;
+}
+
+int print_files(const QStringList &paths, bool encapsulation_on, std::FILE *out, std::FILE *err) {
+    const std::string_view fallback = quodex::default_config_text();
+    const QByteArray embedded =
+        QByteArray::fromRawData(fallback.data(), qsizetype(fallback.size()));
+    const QString config = QDir::current().filePath(QString::fromLatin1(quodex::CONFIG_FILE_NAME));
+    int status = 0;
+    for (const QString &path : paths) {
+        const LoadResult result = run_load(path, encapsulation_on, config, embedded);
+        if (result.status != LoadResult::ok) {
+            std::fprintf(err, "varnel: %s: %s\n", field(path).c_str(),
+                         failure_text(result).c_str());
+            std::fflush(err);
+            status = 2;
+            continue;
+        }
+        const std::string text = print_text(path, result);
+        std::fwrite(text.data(), 1, text.size(), out);
+        if (result.errors > 0 && status == 0) status = 1;
+    }
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "varnel: cannot write the listing\n");
+        return 2;
+    }
+    return status;
+}
+
+}  // namespace varnel

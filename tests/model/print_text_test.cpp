@@ -1,0 +1,99 @@
+// `varnel --print`: the exact listing scripts rely on, and the exit status.
+#include "model/print_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <string>
+
+namespace varnel {
+namespace {
+
+class PrintFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        old_cwd_ = QDir::currentPath();
+        // The built-in configuration: no Varnel.cfg here.
+        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    }
+    void TearDown() override { QDir::setCurrent(old_cwd_); }
+
+    QString write(const QString &name, const std::string &bytes) {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return path;
+    }
+
+    // Runs print_files; the listing and the messages come back in out and err.
+    int print(const QStringList &paths, bool encapsulated = false) {
+        std::FILE *o = std::tmpfile(), *e = std::tmpfile();
+        const int status = print_files(paths, encapsulated, o, e);
+        out = read_back(o);
+        err = read_back(e);
+        return status;
+    }
+    static std::string read_back(std::FILE *f) {
+        std::string text;
+        std::rewind(f);
+        for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+        std::fclose(f);
+        return text;
+    }
+
+    QTemporaryDir dir_;
+    QString old_cwd_;
+    std::string out, err;
+};
+
+TEST_F(PrintFiles, ListsEveryItemAndProblemExactly) {
+    // Two PEM blocks: SEQUENCE { NULL }, then SEQUENCE { OCTET STRING
+    // holding INTEGER 5 } followed by two stray octets.
+    const QString pem = write("two.pem",
+                              "Bag Attributes\n-----BEGIN A-----\nMAIFAA==\n-----END A-----\n"
+                              "-----BEGIN B-----\nMAUEAwIBBf//\n-----END B-----\n");
+    EXPECT_EQ(print({pem}), 1);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "file\tPEM\t2\t" + pem.toStdString() +
+                       "\n"
+                       "0\t0\t4\tA 1/2\t\n"
+                       "  0\t2\t2\tSEQUENCE\t\n"
+                       "    2\t2\t0\tNULL\t\n"
+                       "4\t0\t9\tB 2/2\t\n"
+                       "  4\t2\t5\tSEQUENCE\t\n"
+                       "    6\t2\t3\tOCTET_STRING\t02 01 05\n"
+                       "  11\t0\t2\ttrailing data\t\n"
+                       "problem\terror\t11\ttrailing data\t2 octets after the last complete "
+                       "item, at offset 11.\n");
+
+    // Decoded as the menu switch does when on.
+    EXPECT_EQ(print({pem}, true), 1);
+    EXPECT_NE(out.find("      8\t2\t1\tINTEGER\t5\n"), std::string::npos) << out;
+}
+
+TEST_F(PrintFiles, ExitStatusSaysTheWorstOutcome) {
+    const QString clean = write("clean.der", std::string("\x30\x02\x05\x00", 4));
+    const QString faulty = write("faulty.der", std::string("\x30\x05\x02\x0a\x01\x02\x03", 7));
+    const QString missing = dir_.filePath("missing.der");
+    EXPECT_EQ(print({clean}), 0);
+    EXPECT_EQ(
+        out, "file\tDER\t1\t" + clean.toStdString() + "\n0\t2\t2\tSEQUENCE\t\n  2\t2\t0\tNULL\t\n");
+    EXPECT_EQ(print({clean, faulty}), 1);
+    EXPECT_NE(out.find("problem\terror\t"), std::string::npos);
+    EXPECT_EQ(print({missing, clean}), 2);
+    EXPECT_EQ(err, "varnel: " + missing.toStdString() + ": No such file or directory\n");
+    EXPECT_EQ(out.rfind("file\tDER\t1\t", 0), 0u);  // the other files are still listed
+    const QString prose = write("notes.txt", "Hello there\n");
+    EXPECT_EQ(print({prose}), 2);
+    EXPECT_EQ(err, "varnel: " + prose.toStdString() +
+                       ": nothing recognised as ASN.1 (text: Hello there)\n");
+}
+
+}  // namespace
+}  // namespace varnel
