@@ -1,11 +1,21 @@
 #include "app/child_frame.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "model/hex_text.h"
+#include "model/load_job.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
 #include "views/problems_view.h"
@@ -31,6 +41,7 @@ CChildFrame::CChildFrame(QWidget *parent)
     inner_splitter->addWidget(new CProblemsView(*document_, *selection_, inner_splitter));
 
     createActions();
+    createLoadPanel();
     connect(tree, &CAsn1TreeView::statusMessage, this, &CChildFrame::statusMessage);
     connect(hex, &CAsn1HexView::goToWanted, this, &CChildFrame::showGoToDialog);
     splitters_ready = 1;
@@ -38,6 +49,9 @@ CChildFrame::CChildFrame(QWidget *parent)
 }
 
 CChildFrame::~CChildFrame() {
+    // The load stops; its result, should it come, finds no job to give it to.
+    delete job_;
+    job_ = nullptr;
     // The panes go before the document and the selection they refer to.
     delete outer_splitter;
     outer_splitter = inner_splitter = nullptr;
@@ -128,6 +142,7 @@ void CChildFrame::showGoToDialog() {
 }
 
 void CChildFrame::applyProportions(int cx, int cy) {
+    loadPanel_->setGeometry(0, 0, cx, cy);
     outer_splitter->setGeometry(0, 0, cx, cy);
     outer_splitter->setSizes({cx * 3 / 10, cx * 7 / 10});
     // The bars' widths come out of the lower panes, so the hex view keeps
@@ -151,12 +166,128 @@ void CChildFrame::showEvent(QShowEvent *event) {
     if (splitters_ready && !(sub && sub->isMinimized())) applyProportions(width(), height());
 }
 
+void CChildFrame::createLoadPanel() {
+    loadPanel_ = new QWidget(this);
+    loadPanel_->setObjectName(QStringLiteral("load_panel"));
+    loadPanel_->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(loadPanel_);
+    layout->addStretch(1);
+    loadLabel_ = new QLabel(loadPanel_);
+    loadLabel_->setAlignment(Qt::AlignCenter);
+    loadLabel_->setWordWrap(true);
+    layout->addWidget(loadLabel_);
+    loadBar_ = new QProgressBar(loadPanel_);
+    loadBar_->setRange(0, 1000);
+    loadBar_->setMaximumWidth(480);
+    layout->addWidget(loadBar_, 0, Qt::AlignHCenter);
+    cancelButton_ = new QPushButton(tr("取消"), loadPanel_);
+    cancelButton_->setObjectName(QStringLiteral("cancel_load"));
+    layout->addWidget(cancelButton_, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+    connect(cancelButton_, &QPushButton::clicked, this, &CChildFrame::cancelLoad);
+    cancelAction_ = new QAction(this);
+    cancelAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    cancelAction_->setEnabled(false);
+    connect(cancelAction_, &QAction::triggered, this, &CChildFrame::cancelLoad);
+    addAction(cancelAction_);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &CChildFrame::updateLoadProgress);
+    loadPanel_->hide();
+}
+
+void CChildFrame::showLoadPanel(bool on) {
+    cancelAction_->setEnabled(on);
+    if (on) {
+        updateLoadProgress();
+        loadPanel_->setGeometry(rect());
+        loadPanel_->show();
+        loadPanel_->raise();
+        outer_splitter->hide();
+        cancelButton_->setFocus(Qt::OtherFocusReason);
+        progressTimer_->start();
+    } else {
+        progressTimer_->stop();
+        loadPanel_->hide();
+        outer_splitter->show();
+    }
+}
+
+void CChildFrame::updateLoadProgress() {
+    if (!job_) return;
+    const QString name = QFileInfo(job_->path()).fileName();
+    if (job_->queued()) {
+        loadLabel_->setText(tr("等待前面的文件加载完毕：%1").arg(name));
+        loadBar_->setValue(0);
+        return;
+    }
+    const double share = job_->progress();
+    const double seconds = double(job_->elapsed_ms()) / 1000.0;
+    loadBar_->setValue(share < 0 ? 0 : int(share * 1000));
+    if (share < 0)
+        loadLabel_->setText(tr("正在加载：%1（已用时 %2 秒）").arg(name).arg(seconds, 0, 'f', 1));
+    else
+        loadLabel_->setText(tr("正在加载：%1（%2%，已用时 %3 秒）")
+                                .arg(name)
+                                .arg(share * 100, 0, 'f', 0)
+                                .arg(seconds, 0, 'f', 1));
+}
+
 void CChildFrame::load_document(const QString &path, bool encapsulation_on) {
-    document_->load(path, encapsulation_on);
+    delete job_;  // a load still under way is replaced
+    job_ = varnel::LoadJob::start(path, encapsulation_on, this);
+    connect(job_, &varnel::LoadJob::finished, this, &CChildFrame::onLoadFinished);
+    showLoadPanel(true);
+}
+
+void CChildFrame::reload_document() {
+    if (!document_->path().isEmpty())
+        load_document(document_->path(), document_->encapsulation_on());
+}
+
+void CChildFrame::onLoadFinished() {
+    varnel::LoadJob *job = job_;
+    job_ = nullptr;
+    showLoadPanel(false);
+    document_->adopt(job->path(), job->encapsulation_on(), job->take_result());
+    job->deleteLater();
+    emit loaded();
+}
+
+void CChildFrame::cancelLoad() {
+    if (!job_) return;
+    delete job_;
+    job_ = nullptr;
+    showLoadPanel(false);
+    emit loadCancelled();
+    if (document_->path().isEmpty()) {
+        // Nothing was shown yet: the window goes with its load.
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    }
+}
+
+bool CChildFrame::waitForLoad(int timeoutMs) {
+    if (!job_) return true;
+    bool ok = false;
+    QEventLoop loop;
+    connect(this, &CChildFrame::loaded, &loop, [&] {
+        ok = true;
+        loop.quit();
+    });
+    connect(this, &CChildFrame::loadCancelled, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (timeoutMs >= 0) QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return ok;
 }
 
 QString CChildFrame::statusText() const {
     const varnel::LoadOutcome &o = outcome();
+    if (job_) return tr("正在加载：%1").arg(job_->path());
     const QString &path = document_->path();
     if (path.isEmpty()) return {};
     using Status = varnel::LoadResult::Status;

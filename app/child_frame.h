@@ -17,6 +17,13 @@ class CAsn1HexView;
 class CAsn1InfoView;
 class CProblemsView;
 class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+namespace varnel {
+class LoadJob;
+}
 
 class CChildFrame : public QWidget {
     Q_OBJECT
@@ -24,10 +31,22 @@ class CChildFrame : public QWidget {
     explicit CChildFrame(QWidget *parent = nullptr);
     ~CChildFrame() override;
 
-    // Reads the file, runs the engine on it (decoding encapsulated data when
-    // asked) and fills the panes. Never fails loudly: what could not be
-    // shown is said in statusText().
+    // Queues a load of the file (the engine decoding encapsulated data when
+    // asked) on the loader thread and returns at once. While it waits and
+    // runs, a progress bar with a cancel button stands in the panes' place;
+    // when it ends the panes show the file and loaded() is emitted. Never
+    // fails loudly: what could not be shown is said in statusText().
     void load_document(const QString &path, bool encapsulation_on);
+    // Loads the same file again, in the background as above; the panes keep
+    // the old state until the new one is there.
+    void reload_document();
+    // Stops the load under way. A window that never showed a file closes
+    // (nothing of the load remains); one that did keeps what it showed.
+    void cancelLoad();
+    bool isLoading() const { return job_ != nullptr; }
+    // Runs events until the load under way ends; false when it was
+    // cancelled or `timeoutMs` passed first (negative: no limit).
+    bool waitForLoad(int timeoutMs = -1);
 
     varnel::Document &document() { return *document_; }
     const varnel::Document &document() const { return *document_; }
@@ -68,6 +87,10 @@ class CChildFrame : public QWidget {
   signals:
     // A line for the main window's status bar, shown for a while.
     void statusMessage(const QString &text);
+    // A load ended and the panes show its result.
+    void loaded();
+    // A load was cancelled; the window closes when it showed nothing yet.
+    void loadCancelled();
 
   protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -76,6 +99,10 @@ class CChildFrame : public QWidget {
 
   private:
     void createActions();
+    void createLoadPanel();
+    void showLoadPanel(bool on);
+    void updateLoadProgress();
+    void onLoadFinished();
 
     // Declared before the panes' pointers and made first: the panes hold
     // references to both.
@@ -83,4 +110,14 @@ class CChildFrame : public QWidget {
     std::unique_ptr<varnel::Selection> selection_;
     QAction *findAction_ = nullptr;
     QAction *goToAction_ = nullptr;
+
+    // The load under way (a child of this window: deleting the window
+    // cancels it) and what stands in the panes' place meanwhile.
+    varnel::LoadJob *job_ = nullptr;
+    QWidget *loadPanel_ = nullptr;
+    QLabel *loadLabel_ = nullptr;
+    QProgressBar *loadBar_ = nullptr;
+    QPushButton *cancelButton_ = nullptr;
+    QAction *cancelAction_ = nullptr;
+    QTimer *progressTimer_ = nullptr;
 };

@@ -91,6 +91,7 @@ int main(int argc, char **argv) {
     // The open command as the user gives it: new window, load, first paint.
     t.start();
     CChildFrame *child = frame.openPath(file);
+    child->waitForLoad();  // the load runs on the loader thread
     const double open_ms = Ms(t);
     QApplication::processEvents();
     frame.grab();

@@ -78,7 +78,7 @@ class ShellTest : public QObject {
         CVarnelApp app;
         QVERIFY(app.InitInstance({path}));
         QCOMPARE(Titles(*app.mainFrame()), QStringList{path});
-        QVERIFY(app.mainFrame()->activeChild()->outcome().shown());
+        QVERIFY(gui_test::Loaded(app.mainFrame()->activeChild())->outcome().shown());
     }
 
     void toggle_switches_encapsulated_decoding() {
@@ -87,7 +87,7 @@ class ShellTest : public QObject {
         CMainFrame frame;
         QAction *toggle = frame.encapsulationAction();
         auto octet_children = [&] {
-            const CAsn1TreeView *tree = frame.openPath(path)->treeView();
+            const CAsn1TreeView *tree = gui_test::Loaded(frame.openPath(path))->treeView();
             const auto &store = tree->document().store();
             return store.child_count(store.child(tree->document().first_top_level(), 0));
         };
@@ -111,7 +111,7 @@ class ShellTest : public QObject {
         QStringList opened;
         for (int i = 0; i < 12; ++i) {
             opened.prepend(sandbox_->MissingFile(QStringLiteral("f%1.der").arg(i)));
-            frame.openPath(opened.front());
+            gui_test::Loaded(frame.openPath(opened.front()));
         }
         QCOMPARE(frame.recentFiles(), opened.mid(0, 10));
         // Reopening an entry moves it to the top; its file need not exist.
@@ -139,7 +139,7 @@ class ShellTest : public QObject {
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QApplication::sendEvent(&frame, &drop);
         QCOMPARE(Titles(frame), QStringList{urls.front().toLocalFile()});
-        QVERIFY(frame.activeChild()->outcome().shown());
+        QVERIFY(gui_test::Loaded(frame.activeChild())->outcome().shown());
     }
 
     void toolbar_has_open_and_about() {
