@@ -183,6 +183,7 @@ CChildFrame *CMainFrame::openPath(const QString &path) {
             [this](const QString &text) { statusBar()->showMessage(text, 5000); });
     connect(&child->document(), &varnel::Document::reloaded, this,
             [this] { updateForActiveChild(); });
+    connect(child, &CChildFrame::loadCancelled, this, [this] { updateForActiveChild(); });
     child->load_document(path, encapsulation_toggle != 0);
     sub->setWindowTitle(path);
     sub->showMaximized();

@@ -1,6 +1,7 @@
 // Loads on the loader thread: cancelling (button, Esc, closing the window)
 // leaves no window, no half-filled tree and no working files; queued loads
 // all complete; a cancelled reload keeps what the window showed.
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -107,9 +108,12 @@ class BackgroundLoadTest : public QObject {
         const QString path = sandbox_->File(QStringLiteral("c.der"), gui_test::SampleDer());
         CChildFrame *child = gui_test::Loaded(frame_->openPath(path));
         const std::size_t items = child->document().store().size();
+        auto *status = frame_->findChild<QLabel *>(QStringLiteral("document_status"));
+        const QString shownStatus = status->text();
         child->reload_document();
         QVERIFY(child->isLoading());
         child->cancelLoad();
+        QCOMPARE(status->text(), shownStatus);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(frame_->childFrames(), QList<CChildFrame *>{child});
         QVERIFY(child->treeView()->isVisible());
