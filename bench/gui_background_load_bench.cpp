@@ -157,6 +157,7 @@ int main(int argc, char **argv) {
     while (Ms(wait) < std::min(1000.0, loaded_ms / 2)) QApplication::processEvents();
     t.start();
     second->cancelLoad();
+    const double cancel_call_ms = Ms(t);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const double window_gone_ms = Ms(t);
     const bool gone = frame.childFrames().size() == 1;
@@ -180,7 +181,9 @@ int main(int argc, char **argv) {
     std::printf("resident before open         %.1f MB\n", double(base_kb) / 1024);
     std::printf("growth once shown            %.1f MB\n", double(after_kb - base_kb) / 1024);
     std::printf("peak growth while loading    %.1f MB\n", double(peak_kb - base_kb) / 1024);
-    std::printf("cancel: window gone after    %.1f ms%s\n", window_gone_ms,
+    std::printf("cancel: the call returns     %.1f ms (the load's window closed)\n",
+                cancel_call_ms);
+    std::printf("cancel: window deleted after %.1f ms%s\n", window_gone_ms,
                 gone ? "" : " (WINDOW STILL THERE)");
     std::printf("cancel: worker idle after    %.0f ms (working files removed)\n", idle_ms);
     std::printf("cancel: lateness meanwhile   max %.1f ms\n", probe.max());
