@@ -178,7 +178,7 @@ void CChildFrame::createLoadPanel() {
     layout->addWidget(loadLabel_);
     loadBar_ = new QProgressBar(loadPanel_);
     loadBar_->setRange(0, 1000);
-    loadBar_->setMaximumWidth(480);
+    loadBar_->setMinimumWidth(360);
     layout->addWidget(loadBar_, 0, Qt::AlignHCenter);
     cancelButton_ = new QPushButton(tr("取消"), loadPanel_);
     cancelButton_->setObjectName(QStringLiteral("cancel_load"));
@@ -219,12 +219,15 @@ void CChildFrame::updateLoadProgress() {
     const QString name = QFileInfo(job_->path()).fileName();
     if (job_->queued()) {
         loadLabel_->setText(tr("等待前面的文件加载完毕：%1").arg(name));
+        loadBar_->setRange(0, 1000);
         loadBar_->setValue(0);
         return;
     }
     const double share = job_->progress();
     const double seconds = double(job_->elapsed_ms()) / 1000.0;
-    loadBar_->setValue(share < 0 ? 0 : int(share * 1000));
+    // A busy bar while the share is not known yet.
+    loadBar_->setRange(0, share < 0 ? 0 : 1000);
+    if (share >= 0) loadBar_->setValue(int(share * 1000));
     if (share < 0)
         loadLabel_->setText(tr("正在加载：%1（已用时 %2 秒）").arg(name).arg(seconds, 0, 'f', 1));
     else
