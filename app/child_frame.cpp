@@ -1,14 +1,24 @@
 #include "app/child_frame.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
 #include <set>
 #include <string>
 
 #include "model/hex_text.h"
+#include "model/load_job.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
 #include "views/problems_view.h"
@@ -35,6 +45,7 @@ CChildFrame::CChildFrame(QWidget *parent)
     inner_splitter->addWidget(new CProblemsView(*document_, *selection_, inner_splitter));
 
     createActions();
+    createLoadPanel();
     connect(tree, &CAsn1TreeView::statusMessage, this, &CChildFrame::statusMessage);
     connect(hex, &CAsn1HexView::goToWanted, this, &CChildFrame::showGoToDialog);
     splitters_ready = 1;
@@ -42,6 +53,9 @@ CChildFrame::CChildFrame(QWidget *parent)
 }
 
 CChildFrame::~CChildFrame() {
+    // The load stops; its result, should it come, finds no job to give it to.
+    delete job_;
+    job_ = nullptr;
     // The panes go before the document and the selection they refer to.
     delete outer_splitter;
     outer_splitter = inner_splitter = nullptr;
@@ -132,6 +146,7 @@ void CChildFrame::showGoToDialog() {
 }
 
 void CChildFrame::applyProportions(int cx, int cy) {
+    loadPanel_->setGeometry(0, 0, cx, cy);
     outer_splitter->setGeometry(0, 0, cx, cy);
     outer_splitter->setSizes({cx * 3 / 10, cx * 7 / 10});
     // The bars' widths come out of the lower panes, so the hex view keeps
@@ -155,8 +170,127 @@ void CChildFrame::showEvent(QShowEvent *event) {
     if (splitters_ready && !(sub && sub->isMinimized())) applyProportions(width(), height());
 }
 
+void CChildFrame::createLoadPanel() {
+    loadPanel_ = new QWidget(this);
+    loadPanel_->setObjectName(QStringLiteral("load_panel"));
+    loadPanel_->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(loadPanel_);
+    layout->addStretch(1);
+    loadLabel_ = new QLabel(loadPanel_);
+    loadLabel_->setAlignment(Qt::AlignCenter);
+    loadLabel_->setWordWrap(true);
+    layout->addWidget(loadLabel_);
+    loadBar_ = new QProgressBar(loadPanel_);
+    loadBar_->setRange(0, 1000);
+    loadBar_->setMinimumWidth(360);
+    layout->addWidget(loadBar_, 0, Qt::AlignHCenter);
+    cancelButton_ = new QPushButton(tr("取消"), loadPanel_);
+    cancelButton_->setObjectName(QStringLiteral("cancel_load"));
+    layout->addWidget(cancelButton_, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+    connect(cancelButton_, &QPushButton::clicked, this, &CChildFrame::cancelLoad);
+    cancelAction_ = new QAction(this);
+    cancelAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    cancelAction_->setEnabled(false);
+    connect(cancelAction_, &QAction::triggered, this, &CChildFrame::cancelLoad);
+    addAction(cancelAction_);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &CChildFrame::updateLoadProgress);
+    loadPanel_->hide();
+}
+
+void CChildFrame::showLoadPanel(bool on) {
+    cancelAction_->setEnabled(on);
+    if (on) {
+        updateLoadProgress();
+        loadPanel_->setGeometry(rect());
+        loadPanel_->show();
+        loadPanel_->raise();
+        outer_splitter->hide();
+        cancelButton_->setFocus(Qt::OtherFocusReason);
+        progressTimer_->start();
+    } else {
+        progressTimer_->stop();
+        loadPanel_->hide();
+        outer_splitter->show();
+    }
+}
+
+void CChildFrame::updateLoadProgress() {
+    if (!job_) return;
+    const QString name = QFileInfo(job_->path()).fileName();
+    if (job_->queued()) {
+        loadLabel_->setText(tr("等待前面的文件加载完毕：%1").arg(name));
+        loadBar_->setRange(0, 1000);
+        loadBar_->setValue(0);
+        return;
+    }
+    const double share = job_->progress();
+    const double seconds = double(job_->elapsed_ms()) / 1000.0;
+    // A busy bar while the share is not known yet.
+    loadBar_->setRange(0, share < 0 ? 0 : 1000);
+    if (share >= 0) loadBar_->setValue(int(share * 1000));
+    if (share < 0)
+        loadLabel_->setText(tr("正在加载：%1（已用时 %2 秒）").arg(name).arg(seconds, 0, 'f', 1));
+    else
+        loadLabel_->setText(tr("正在加载：%1（%2%，已用时 %3 秒）")
+                                .arg(name)
+                                .arg(share * 100, 0, 'f', 0)
+                                .arg(seconds, 0, 'f', 1));
+}
+
 void CChildFrame::load_document(const QString &path, bool encapsulation_on) {
-    document_->load(path, encapsulation_on);
+    delete job_;  // a load still under way is replaced
+    job_ = varnel::LoadJob::start(path, encapsulation_on, this);
+    connect(job_, &varnel::LoadJob::finished, this, &CChildFrame::onLoadFinished);
+    showLoadPanel(true);
+}
+
+void CChildFrame::onLoadFinished() {
+    varnel::LoadJob *job = job_;
+    job_ = nullptr;
+    showLoadPanel(false);
+    document_->adopt(job->path(), job->encapsulation_on(), job->take_result());
+    job->deleteLater();
+    if (keptView_) {
+        const KeptView kept = std::move(*keptView_);
+        keptView_.reset();
+        restoreView(kept);
+    }
+    emit loaded();
+}
+
+void CChildFrame::cancelLoad() {
+    if (!job_) return;
+    delete job_;
+    job_ = nullptr;
+    keptView_.reset();
+    showLoadPanel(false);
+    emit loadCancelled();
+    if (document_->path().isEmpty()) {
+        // Nothing was shown yet: the window goes with its load.
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    }
+}
+
+bool CChildFrame::waitForLoad(int timeoutMs) {
+    if (!job_) return true;
+    bool ok = false;
+    QEventLoop loop;
+    connect(this, &CChildFrame::loaded, &loop, [&] {
+        ok = true;
+        loop.quit();
+    });
+    connect(this, &CChildFrame::loadCancelled, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (timeoutMs >= 0) QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return ok;
 }
 
 namespace {
@@ -170,33 +304,46 @@ std::string itemKey(const varnel::DumpStore &store, varnel::DumpStore::NodeId id
 
 }  // namespace
 
-void CChildFrame::reloadDocument(bool encapsulation_on) {
-    DumpTreeModel *model = treeView()->model();
-    const varnel::DumpStore &before = document_->store();
-    std::set<std::string> expanded;
-    for (varnel::DumpStore::NodeId id = 0; id < before.size(); ++id)
-        if (model->isExpanded(id)) expanded.insert(itemKey(before, id));
+CChildFrame::KeptView CChildFrame::keepView() const {
+    KeptView kept;
+    const DumpTreeModel *model = treeView()->model();
+    const varnel::DumpStore &store = document_->store();
+    for (varnel::DumpStore::NodeId id = 0; id < store.size(); ++id)
+        if (model->isExpanded(id)) kept.expanded.insert(itemKey(store, id));
     const varnel::Selection::NodeId selected = selection_->item();
-    const std::string selectedKey =
-        selected < before.size() ? itemKey(before, selected) : std::string();
+    if (selected < store.size()) kept.selected = itemKey(store, selected);
+    return kept;
+}
 
-    document_->reload(encapsulation_on);
-
-    // The old store is gone: only the keys taken above are used from here on.
-    const varnel::DumpStore &after = document_->store();
+void CChildFrame::restoreView(const KeptView &kept) {
+    const varnel::DumpStore &store = document_->store();
     if (!document_->outcome().shown()) return;
+    DumpTreeModel *model = treeView()->model();
     model->collapseEverything();
     varnel::Selection::NodeId reselect = varnel::Selection::kNoItem;
-    for (varnel::DumpStore::NodeId id = 0; id < after.size(); ++id) {
-        const std::string key = itemKey(after, id);
-        if (expanded.count(key)) model->expand(id);
-        if (reselect == varnel::Selection::kNoItem && key == selectedKey) reselect = id;
+    for (varnel::DumpStore::NodeId id = 0; id < store.size(); ++id) {
+        const std::string key = itemKey(store, id);
+        if (kept.expanded.count(key)) model->expand(id);
+        if (reselect == varnel::Selection::kNoItem && key == kept.selected) reselect = id;
     }
     if (reselect != varnel::Selection::kNoItem) selection_->set_item(reselect);
 }
 
+void CChildFrame::reloadDocument(bool encapsulation_on) {
+    KeptView kept = keepView();
+    if (document_->untitled() || document_->path().isEmpty()) {
+        // Untitled: the same bytes again, at once.
+        document_->reload(encapsulation_on);
+        restoreView(kept);
+        return;
+    }
+    load_document(document_->path(), encapsulation_on);
+    keptView_ = std::move(kept);
+}
+
 QString CChildFrame::statusText() const {
     const varnel::LoadOutcome &o = outcome();
+    if (job_) return tr("正在加载：%1").arg(job_->path());
     const QString &path = document_->path();
     if (path.isEmpty()) return {};
     using Status = varnel::LoadResult::Status;

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "model/document.h"
 #include "model/selection.h"
@@ -17,6 +20,13 @@ class CAsn1HexView;
 class CAsn1InfoView;
 class CProblemsView;
 class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+namespace varnel {
+class LoadJob;
+}
 
 class CChildFrame : public QWidget {
     Q_OBJECT
@@ -24,14 +34,24 @@ class CChildFrame : public QWidget {
     explicit CChildFrame(QWidget *parent = nullptr);
     ~CChildFrame() override;
 
-    // Reads the file, runs the engine on it (decoding encapsulated data when
-    // asked) and fills the panes. Never fails loudly: what could not be
-    // shown is said in statusText().
+    // Queues a load of the file (the engine decoding encapsulated data when
+    // asked) on the loader thread and returns at once. While it waits and
+    // runs, a progress bar with a cancel button stands in the panes' place;
+    // when it ends the panes show the file and loaded() is emitted. Never
+    // fails loudly: what could not be shown is said in statusText().
     void load_document(const QString &path, bool encapsulation_on);
-    // Loads the document again (the file from disk, or the same bytes for
-    // an untitled one) with the switch given, keeping the selected item and
-    // the expanded rows where they still exist.
+    // Loads the document again with the switch given: a file from disk in
+    // the background as above (the panes keep the old state until the new
+    // one is there), an untitled document from the same bytes at once. The
+    // selected item and the expanded rows are kept where they still exist.
     void reloadDocument(bool encapsulation_on);
+    // Stops the load under way. A window that never showed a file closes
+    // (nothing of the load remains); one that did keeps what it showed.
+    void cancelLoad();
+    bool isLoading() const { return job_ != nullptr; }
+    // Runs events until the load under way ends; false when it was
+    // cancelled or `timeoutMs` passed first (negative: no limit).
+    bool waitForLoad(int timeoutMs = -1);
 
     varnel::Document &document() { return *document_; }
     const varnel::Document &document() const { return *document_; }
@@ -74,6 +94,10 @@ class CChildFrame : public QWidget {
   signals:
     // A line for the main window's status bar, shown for a while.
     void statusMessage(const QString &text);
+    // A load ended and the panes show its result.
+    void loaded();
+    // A load was cancelled; the window closes when it showed nothing yet.
+    void loadCancelled();
 
   protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -82,6 +106,18 @@ class CChildFrame : public QWidget {
 
   private:
     void createActions();
+    void createLoadPanel();
+    void showLoadPanel(bool on);
+    void updateLoadProgress();
+    void onLoadFinished();
+    // What a reload keeps: the expanded rows and the selected item, by keys
+    // that do not depend on the old store.
+    struct KeptView {
+        std::set<std::string> expanded;
+        std::string selected;
+    };
+    KeptView keepView() const;
+    void restoreView(const KeptView &kept);
 
     // Declared before the panes' pointers and made first: the panes hold
     // references to both.
@@ -89,4 +125,16 @@ class CChildFrame : public QWidget {
     std::unique_ptr<varnel::Selection> selection_;
     QAction *findAction_ = nullptr;
     QAction *goToAction_ = nullptr;
+
+    // The load under way (a child of this window: deleting the window
+    // cancels it) and what stands in the panes' place meanwhile.
+    varnel::LoadJob *job_ = nullptr;
+    QWidget *loadPanel_ = nullptr;
+    QLabel *loadLabel_ = nullptr;
+    QProgressBar *loadBar_ = nullptr;
+    QPushButton *cancelButton_ = nullptr;
+    QAction *cancelAction_ = nullptr;
+    QTimer *progressTimer_ = nullptr;
+    // Set while a reload of a shown file runs: put back when it ends.
+    std::optional<KeptView> keptView_;
 };

@@ -19,6 +19,7 @@ namespace {
 int TakeScreenshot(CVarnelApp &varnel, const QString &out) {
     CMainFrame *frame = varnel.mainFrame();
     frame->resize(1200, 800);
+    for (CChildFrame *child : frame->childFrames()) child->waitForLoad();
     if (CChildFrame *child = frame->activeChild()) {
         CAsn1TreeView *tree = child->treeView();
         const auto &store = child->document().store();

@@ -201,6 +201,7 @@ CChildFrame *CMainFrame::openPath(const QString &path) {
             [this](const QString &text) { statusBar()->showMessage(text, 5000); });
     connect(&child->document(), &varnel::Document::reloaded, this,
             [this] { updateForActiveChild(); });
+    connect(child, &CChildFrame::loadCancelled, this, [this] { updateForActiveChild(); });
     child->load_document(path, encapsulation_toggle != 0);
     sub->setWindowTitle(path);
     sub->showMaximized();
@@ -366,9 +367,11 @@ void CMainFrame::updateForActiveChild() {
     const varnel::LoadOutcome &outcome = child->outcome();
     documentStatus_->setText(child->statusText());
     QPalette pal = documentStatus_->palette();
-    const bool trouble = !outcome.shown() || outcome.errors > 0;
+    // A load under way is no trouble (yet): plain text.
+    const bool loading = child->isLoading();
+    const bool trouble = !loading && (!outcome.shown() || outcome.errors > 0);
     pal.setColor(QPalette::WindowText, trouble ? severityColour(varnel::Severity::error)
-                                       : outcome.warnings > 0
+                                       : !loading && outcome.warnings > 0
                                            ? severityColour(varnel::Severity::warning)
                                            : palette().color(QPalette::WindowText));
     documentStatus_->setPalette(pal);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -91,6 +92,7 @@ int main(int argc, char **argv) {
     // The open command as the user gives it: new window, load, first paint.
     t.start();
     CChildFrame *child = frame.openPath(file);
+    child->waitForLoad();  // the load runs on the loader thread
     const double open_ms = Ms(t);
     QApplication::processEvents();
     frame.grab();
@@ -149,6 +151,10 @@ int main(int argc, char **argv) {
     const double relayout_ms = timed([&] { tree->tree()->doItemsLayout(); });
     const double collapse_ms = timed([&] { tree->collapseEverything(); });
     const double expand_ms = timed([&] { tree->expandEverything(); });
+    const double last_item_ms = timed([&] {
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QApplication::sendEvent(tree->tree(), &end);
+    });
     const QString saved = QDir::temp().filePath(QStringLiteral("gui_open_bench_item.der"));
     const double save_ms = timed(
         [&] { tree->itemActions()->saveItem(tree->document().first_top_level(), saved, false); });
@@ -184,6 +190,7 @@ int main(int argc, char **argv) {
     std::printf("rows laid out again          %.0f ms\n", relayout_ms);
     std::printf("collapse all                 %.0f ms\n", collapse_ms);
     std::printf("expand all                   %.0f ms\n", expand_ms);
+    std::printf("jump to the last item (End)   %.0f ms\n", last_item_ms);
     std::printf("save the whole item as DER   %.0f ms\n", save_ms);
     return 0;
 }

@@ -12,7 +12,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/child_frame.h"
+#include "model/load_job.h"
+
 namespace gui_test {
+
+// Waits for the window's load to end (loads run on the loader thread).
+inline CChildFrame *Loaded(CChildFrame *child) {
+    if (!child->waitForLoad(120000)) qFatal("a load did not finish");
+    return child;
+}
 
 inline QByteArray ReadSource(const QString &relative) {
     QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/") + relative);
@@ -44,6 +53,8 @@ class Sandbox {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
     }
     ~Sandbox() {
+        // Loads still under way (cancelled ones too) end inside the sandbox.
+        varnel::LoadJob::wait_for_idle();
         QDir::setCurrent(old_cwd_);
         if (old_tmp_.isNull())
             qunsetenv("TMPDIR");

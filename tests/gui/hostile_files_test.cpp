@@ -112,7 +112,7 @@ class HostileFilesTest : public QObject {
         const QString path = sandbox_->File(QStringLiteral("hostile"), file);
         const int windows_before = frame_->childFrames().size();
 
-        CChildFrame *child = frame_->openPath(path);
+        CChildFrame *child = gui_test::Loaded(frame_->openPath(path));
         QVERIFY(child);
         QCOMPARE(frame_->childFrames().size(), windows_before + 1);
         const varnel::LoadOutcome &outcome = child->outcome();
@@ -143,7 +143,7 @@ class HostileFilesTest : public QObject {
             QFile file(path);
             QVERIFY(file.resize(100 * 1024 * 1024));
         }
-        CChildFrame *child = frame_->openPath(path);
+        CChildFrame *child = gui_test::Loaded(frame_->openPath(path));
         QVERIFY(child);
         QVERIFY(!child->statusText().isEmpty());
         if (child->outcome().shown()) QCOMPARE(HexData(child), std::uint64_t{100 * 1024 * 1024});

@@ -120,7 +120,8 @@ class ItemToolsTest : public QObject {
                     header->length());
 
         // A new window shows what was chosen.
-        CChildFrame *other = frame_->openPath(sandbox_->File(QStringLiteral("again.der"), der_));
+        CChildFrame *other =
+            gui_test::Loaded(frame_->openPath(sandbox_->File(QStringLiteral("again.der"), der_)));
         CAsn1TreeView *again = other->treeView();
         QVERIFY(again->isColumnShown(kOffsetColumn));
         QVERIFY(!again->isColumnShown(kValueColumn));
@@ -413,7 +414,7 @@ class ItemToolsTest : public QObject {
 
   private:
     void Open(const QByteArray &bytes, const QString &name) {
-        child_ = frame_->openPath(sandbox_->File(name, bytes));
+        child_ = gui_test::Loaded(frame_->openPath(sandbox_->File(name, bytes)));
         tree_ = child_->treeView();
         hex_ = child_->hexView();
         info_ = child_->infoView();

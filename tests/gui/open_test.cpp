@@ -97,7 +97,7 @@ class OpenTest : public QObject {
         QFETCH(QStringList, children);
         const QString path = sandbox_->File(QStringLiteral("input"), file);
 
-        CChildFrame *child = frame_->openPath(path);
+        CChildFrame *child = gui_test::Loaded(frame_->openPath(path));
         QVERIFY(child);
         QVERIFY(child->outcome().shown());
         QCOMPARE(frame_->mdiArea()->activeSubWindow()->windowTitle(), path);
@@ -150,8 +150,8 @@ class OpenTest : public QObject {
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(config);
         }
-        CChildFrame *child =
-            frame_->openPath(sandbox_->File(QStringLiteral("c.der"), gui_test::SampleDer()));
+        CChildFrame *child = gui_test::Loaded(
+            frame_->openPath(sandbox_->File(QStringLiteral("c.der"), gui_test::SampleDer())));
         const auto &store = child->document().store();
         QString lines;
         for (CAsn1TreeView::NodeId id = 0; id < store.size(); ++id) {
@@ -186,7 +186,7 @@ class OpenTest : public QObject {
                              : kind == "directory"
                                  ? sandbox_->cwd()
                                  : sandbox_->MissingFile(QStringLiteral("gone.der"));
-        CChildFrame *child = frame_->openPath(path);
+        CChildFrame *child = gui_test::Loaded(frame_->openPath(path));
         QVERIFY(child);
         QVERIFY(!child->outcome().shown());
         QCOMPARE(child->document().store().size(), 0u);
@@ -210,7 +210,8 @@ class OpenTest : public QObject {
     }
     void faulty_encodings_are_shown_and_marked() {
         QFETCH(QByteArray, file);
-        CChildFrame *child = frame_->openPath(sandbox_->File(QStringLiteral("bad"), file));
+        CChildFrame *child =
+            gui_test::Loaded(frame_->openPath(sandbox_->File(QStringLiteral("bad"), file)));
         QVERIFY(child->outcome().shown());
         QVERIFY(child->outcome().errors > 0);
         QVERIFY(

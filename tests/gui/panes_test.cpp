@@ -55,7 +55,7 @@ class PanesTest : public QObject {
         QByteArray file = gui_test::SampleDer();
         file += gui_test::Hex("0500");  // trailing data after the first item
         path_ = sandbox_->File(QStringLiteral("cert.der"), file);
-        child_ = frame_->openPath(path_);
+        child_ = gui_test::Loaded(frame_->openPath(path_));
         tree_ = child_->treeView();
         hex_ = child_->hexView();
         info_ = child_->infoView();

@@ -94,13 +94,15 @@ class ProblemsTest : public QObject {
         QVERIFY(clean->outcome().shown());
         QCOMPARE(clean->problemsView()->model()->rowCount(), 0);
         QCOMPARE(clean->problemsView()->title()->text(), QStringLiteral("问题：无"));
-        CChildFrame *missing = frame_->openPath(sandbox_->MissingFile(QStringLiteral("gone.der")));
+        CChildFrame *missing =
+            gui_test::Loaded(frame_->openPath(sandbox_->MissingFile(QStringLiteral("gone.der"))));
         QCOMPARE(missing->problemsView()->model()->rowCount(), 0);
     }
 
   private:
     CChildFrame *Open(const QByteArray &bytes) {
-        CChildFrame *child = frame_->openPath(sandbox_->File(QStringLiteral("in.der"), bytes));
+        CChildFrame *child =
+            gui_test::Loaded(frame_->openPath(sandbox_->File(QStringLiteral("in.der"), bytes)));
         QApplication::processEvents();
         return child;
     }

@@ -81,7 +81,7 @@ class ShellTest : public QObject {
         CVarnelApp app;
         QVERIFY(app.InitInstance({path}));
         QCOMPARE(Titles(*app.mainFrame()), QStringList{path});
-        QVERIFY(app.mainFrame()->activeChild()->outcome().shown());
+        QVERIFY(gui_test::Loaded(app.mainFrame()->activeChild())->outcome().shown());
     }
 
     void toggle_switches_encapsulated_decoding() {
@@ -90,7 +90,7 @@ class ShellTest : public QObject {
         CMainFrame frame;
         QAction *toggle = frame.encapsulationAction();
         auto octet_children = [&] {
-            const CAsn1TreeView *tree = frame.openPath(path)->treeView();
+            const CAsn1TreeView *tree = gui_test::Loaded(frame.openPath(path))->treeView();
             const auto &store = tree->document().store();
             return store.child_count(store.child(tree->document().first_top_level(), 0));
         };
@@ -114,7 +114,7 @@ class ShellTest : public QObject {
         QStringList opened;
         for (int i = 0; i < 12; ++i) {
             opened.prepend(sandbox_->MissingFile(QStringLiteral("f%1.der").arg(i)));
-            frame.openPath(opened.front());
+            gui_test::Loaded(frame.openPath(opened.front()));
         }
         QCOMPARE(frame.recentFiles(), opened.mid(0, 10));
         // Reopening an entry moves it to the top; its file need not exist.
@@ -145,7 +145,7 @@ class ShellTest : public QObject {
         QStringList paths;
         for (const QUrl &url : urls) paths << url.toLocalFile();
         QCOMPARE(Titles(frame), paths);
-        QVERIFY(frame.activeChild()->outcome().shown());
+        QVERIFY(gui_test::Loaded(frame.activeChild())->outcome().shown());
         // Dropped again: the windows come to the front, none is added.
         frame.mdiArea()->setActiveSubWindow(frame.mdiArea()->subWindowList().front());
         QDragEnterEvent enterAgain(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
@@ -179,10 +179,12 @@ class ShellTest : public QObject {
         CVarnelApp app;
         QVERIFY(app.InitInstance({a, b, c}));
         QCOMPARE(Titles(*app.mainFrame()), (QStringList{a, b, c}));
-        for (CChildFrame *child : app.mainFrame()->childFrames()) QVERIFY(child->outcome().shown());
+        for (CChildFrame *child : app.mainFrame()->childFrames())
+            QVERIFY(gui_test::Loaded(child)->outcome().shown());
 
         const QString gone = sandbox_->MissingFile(QStringLiteral("gone.der"));
         app.mainFrame()->openFiles({gone});
+        gui_test::Loaded(app.mainFrame()->activeChild());
         const QString status = app.mainFrame()->documentStatus()->text();
         QVERIFY2(status.contains(gone) && status.contains(qt_error_string(ENOENT)),
                  qPrintable(status));
@@ -195,12 +197,13 @@ class ShellTest : public QObject {
         const QString path =
             sandbox_->File(QStringLiteral("r.der"), Hex("3006 0404 30020500 020105"));
         CMainFrame frame;
-        CChildFrame *child = frame.openPath(path);
+        CChildFrame *child = gui_test::Loaded(frame.openPath(path));
         const auto &store = child->document().store();
         QCOMPARE(store.size(), 3u);
         child->selection().set_item(2);  // the INTEGER
         frame.onEncapsulationToggle();
         frame.reloadAction()->trigger();
+        QVERIFY(child->waitForLoad(60000));
         QCOMPARE(frame.childFrames().size(), 1);
         QCOMPARE(store.size(), 5u);  // the OCTET STRING's contents decoded now
         QCOMPARE(child->selection().item(), 4u);

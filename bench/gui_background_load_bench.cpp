@@ -1,0 +1,191 @@
+// The window thread during a background load of a large file:
+//   gui_background_load_bench FILE [QUODEX]
+// FILE is typically the 1,000,000-entry CRL of make_crl. Reports the console
+// engine's time on the same file (the yardstick), the viewer's time until the
+// tree shows the first rows and until the load is complete, the lateness of a
+// 10 ms timer on the window thread meanwhile (the longest time an event
+// waited), the resident memory the document costs, and how long a cancel
+// takes until the window is gone and until the worker is idle again.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/child_frame.h"
+#include "app/main_frame.h"
+#include "app/varnel_app.h"
+#include "model/load_job.h"
+#include "views/tree_view.h"
+
+namespace {
+
+long StatusKb(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ')[0].toLong();
+    }
+    return -1;
+}
+
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+double Ms(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// A 10 ms timer that notes how late each of its shots comes.
+class LatenessProbe {
+  public:
+    LatenessProbe() {
+        timer_.setInterval(kIntervalMs);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = Ms(clock_);
+            late_.push_back(std::max(0.0, now - last_ - kIntervalMs));
+            last_ = now;
+        });
+    }
+    void start() {
+        late_.clear();
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+    double max() const { return late_.empty() ? 0 : *std::max_element(late_.begin(), late_.end()); }
+    double percentile(double p) const {
+        if (late_.empty()) return 0;
+        std::vector<double> sorted = late_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::size_t(p * double(sorted.size() - 1))];
+    }
+    std::size_t shots() const { return late_.size(); }
+
+  private:
+    static constexpr int kIntervalMs = 10;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double last_ = 0;
+    std::vector<double> late_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: gui_background_load_bench FILE [QUODEX]\n");
+        return 2;
+    }
+    const QString file = QFileInfo(args[1]).absoluteFilePath();
+    const QString quodex = args.size() > 2
+                               ? args[2]
+                               : QDir(QCoreApplication::applicationDirPath()).filePath("../quodex");
+
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    CVarnelApp::writeDefaultConfig(work.path());
+    const QString config = QDir(work.path()).filePath("Varnel.cfg");
+
+    // Yardstick: the console engine alone, writing the same dump.
+    const QString dump = QDir(work.path()).filePath("dump");
+    QElapsedTimer t;
+    t.start();
+    const int rc = QProcess::execute(quodex, {"-c" + config, "-f" + dump, "-e", file});
+    const double quodex_ms = Ms(t);
+    QFile::remove(dump);
+    if (rc < 0) {
+        std::fprintf(stderr, "cannot run %s\n", qPrintable(quodex));
+        return 1;
+    }
+
+    CMainFrame frame;
+    frame.resize(1200, 800);
+    frame.show();
+    QApplication::processEvents();
+    const long base_kb = StatusKb("VmRSS:");
+    ResetPeak();
+
+    LatenessProbe probe;
+    probe.start();
+    t.start();
+    CChildFrame *child = frame.openPath(file);
+    const double open_call_ms = Ms(t);
+    double first_rows_ms = -1;
+    // The first rows: polled at each probe shot, as a user would see them.
+    QTimer rows;
+    rows.setInterval(5);
+    QObject::connect(&rows, &QTimer::timeout, [&] {
+        if (first_rows_ms < 0 && child->treeView()->isVisible() &&
+            child->treeView()->model()->rowCount() > 0) {
+            frame.grab();
+            first_rows_ms = Ms(t);
+        }
+    });
+    rows.start();
+    child->waitForLoad();
+    const double loaded_ms = Ms(t);
+    QApplication::processEvents();
+    frame.grab();
+    const double painted_ms = Ms(t);
+    if (first_rows_ms < 0) first_rows_ms = painted_ms;
+    rows.stop();
+    probe.stop();
+    const long after_kb = StatusKb("VmRSS:");
+    const long peak_kb = StatusKb("VmHWM:");
+    const std::size_t items = child->document().store().size();
+
+    // Cancel half way through a second load of the same file.
+    probe.start();
+    CChildFrame *second = frame.openPath(file);
+    QElapsedTimer wait;
+    wait.start();
+    while (Ms(wait) < std::min(1000.0, loaded_ms / 2)) QApplication::processEvents();
+    t.start();
+    second->cancelLoad();
+    const double cancel_call_ms = Ms(t);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const double window_gone_ms = Ms(t);
+    const bool gone = frame.childFrames().size() == 1;
+    varnel::LoadJob::wait_for_idle();
+    const double idle_ms = Ms(t);
+    probe.stop();
+
+    std::printf("file                         %s (%lld bytes, %zu items)\n", qPrintable(file),
+                static_cast<long long>(QFileInfo(file).size()), items);
+    std::printf("quodex alone (process)       %.0f ms\n", quodex_ms);
+    std::printf("open command returns         %.1f ms\n", open_call_ms);
+    std::printf("first rows shown             %.0f ms\n", first_rows_ms);
+    std::printf("load complete                %.0f ms = %.2fx quodex\n", loaded_ms,
+                loaded_ms / quodex_ms);
+    std::printf("  ... and painted            %.0f ms = %.2fx quodex\n", painted_ms,
+                painted_ms / quodex_ms);
+    std::printf(
+        "window thread lateness       max %.1f ms, 99th %.1f ms, median %.1f ms "
+        "(%zu shots of a 10 ms timer)\n",
+        probe.max(), probe.percentile(0.99), probe.percentile(0.5), probe.shots());
+    std::printf("resident before open         %.1f MB\n", double(base_kb) / 1024);
+    std::printf("growth once shown            %.1f MB\n", double(after_kb - base_kb) / 1024);
+    std::printf("peak growth while loading    %.1f MB\n", double(peak_kb - base_kb) / 1024);
+    std::printf("cancel: the call returns     %.1f ms (the load's window closed)\n",
+                cancel_call_ms);
+    std::printf("cancel: window deleted after %.1f ms%s\n", window_gone_ms,
+                gone ? "" : " (WINDOW STILL THERE)");
+    std::printf("cancel: worker idle after    %.0f ms (working files removed)\n", idle_ms);
+    std::printf("cancel: lateness meanwhile   max %.1f ms\n", probe.max());
+    return 0;
+}
