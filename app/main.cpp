@@ -8,8 +8,10 @@
 #include "app/child_frame.h"
 #include "app/command_line.h"
 #include "app/main_frame.h"
+#include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "app/varnel_app.h"
+#include "model/work_dir.h"
 #include "views/tree_view.h"
 
 namespace {
@@ -61,6 +63,9 @@ int main(int argc, char **argv) {
     if (line.handsOver() &&
         instance.HandOverOrServe(line.files) == SingleInstance::Start::handedOver)
         return 0;
+    InstallQuitSignals();
+    // Working directories of viewers killed during a load (SIGKILL cannot be caught).
+    varnel::remove_stale_work_dirs();
     CVarnelApp varnel;
     if (!varnel.InitInstance(line.files)) return 1;
     CMainFrame *frame = varnel.mainFrame();

@@ -1,6 +1,5 @@
 #include "model/engine_run.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 #include <system_error>
 
 #include "engine/engine.h"
+#include "model/work_dir.h"
 #include "oidconfig/oidconfig.h"
 
 #ifdef _WIN32
@@ -176,13 +176,6 @@ std::string record_line(int level, std::uint64_t offset, std::uint64_t content_l
     return '^' + std::to_string(level) + ' ' +
            std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(offset))) + " 0 " +
            std::to_string(content_length) + " : " + dump_safe(label) + '\n';
-}
-
-// The private working directory of one load, named after the process so
-// that one left by a killed viewer can be told from a running one's.
-QString work_dir_template() {
-    return QDir::tempPath() +
-           QStringLiteral("/varnel-%1-XXXXXX").arg(QCoreApplication::applicationPid());
 }
 
 // Whether the engine's default search would end at another readable file
@@ -394,6 +387,11 @@ LoadResult load_from_bytes(std::string file_bytes, bool encapsulation_on,
 
 LoadResult run_load(const QString &path, bool encapsulation_on, const QString &current_dir_config,
                     const QByteArray &embedded_default_config, LoadControl *control) {
+    // Every load can be stopped from outside (cancel_every_load, when the
+    // program is told to end), whether or not its window gave a control.
+    LoadControl own_control;
+    if (!control) control = &own_control;
+    const RunningLoad running(&control->cancel);
     LoadResult result;
     std::string file_bytes;
     try {
@@ -420,6 +418,9 @@ LoadResult run_load_bytes(std::string bytes, bool encapsulation_on,
         result.file_size = static_cast<std::int64_t>(bytes.size());
         return result;
     }
+    LoadControl own_control;
+    if (!control) control = &own_control;
+    const RunningLoad running(&control->cancel);
     return load_from_bytes(std::move(bytes), encapsulation_on, current_dir_config,
                            embedded_default_config, control);
 }

@@ -308,8 +308,11 @@ class ItemToolsTest : public QObject {
             QCOMPARE(clipboard->text().toLatin1(), gui_test::SamplePem().replace("\r\n", "\n"));
 
         QVERIFY(tree_->itemActions()->copyItem(NodeAt(kVersion), Format::dumpText));
+        // In PEM input the block is the top-level item: one level more.
+        const bool pem = input.endsWith(QLatin1String(".pem"));
         QCOMPARE(clipboard->text(),
-                 QStringLiteral("^2 8 2 3 : [CONTEXT 0]\n^3 10 2 1 : INTEGER\n2\n"));
+                 pem ? QStringLiteral("^3 8 2 3 : [CONTEXT 0]\n^4 10 2 1 : INTEGER\n2\n")
+                     : QStringLiteral("^2 8 2 3 : [CONTEXT 0]\n^3 10 2 1 : INTEGER\n2\n"));
     }
 
     void copy_refusals_are_reported() {

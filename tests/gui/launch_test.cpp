@@ -1,6 +1,7 @@
 // Starting the viewer: the command line, the single running instance (real
 // viewer processes talking over the local socket) and the icon the desktop
 // shows for it.
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -251,6 +252,68 @@ class LaunchTest : public QObject {
 
     // The window icon and the icon installed for the desktop (rendered from
     // the SVG) are one picture: only anti-aliased edges may differ a little.
+    // --print lists the files without any display; its exit status says
+    // the worst outcome.
+    void print_without_display() {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(files_);
+        process.start(QStringLiteral(VARNEL_BINARY), {"--print", "a.der", "gone.der"});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 2);
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(out.startsWith("file\tDER\t1\ta.der\n0\t4\t"), qPrintable(out));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QStringLiteral("varnel: gone.der: No such file or directory\n"));
+        process.start(QStringLiteral(VARNEL_BINARY), {"--print", "--encapsulated", "b.der"});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+#ifndef Q_OS_WIN
+    // SIGTERM during a load: the load stops, its working directory goes, and
+    // the viewer ends. A directory a killed viewer left is removed at start.
+    void quit_signal_removes_the_working_directory() {
+        const QString tmp = root_->path() + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkdir(tmp));
+        QProcess ended;  // tells its process id, then ends
+        ended.start(QStringLiteral("sh"), {"-c", "echo $$"});
+        QVERIFY(ended.waitForFinished());
+        const QString stale =
+            tmp +
+            QStringLiteral("/varnel-%1-Ab12Cd").arg(QString::fromLatin1(ended.readAll()).trimmed());
+        QVERIFY(QDir().mkdir(stale));
+        {
+            // A SEQUENCE of 6,000,000 NULLs: a load of some seconds.
+            QFile big(files_ + QStringLiteral("/big.der"));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            big.write(QByteArray::fromHex("3084005B8D80"));
+            big.write(QByteArray("\x05\x00", 2).repeated(6000000));
+        }
+        QProcess viewer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_->path() + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_->path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        viewer.setProcessEnvironment(env);
+        viewer.setWorkingDirectory(files_);
+        viewer.start(QStringLiteral(VARNEL_BINARY), {"--new-window", "big.der"});
+        auto workDirs = [&] {
+            return QDir(tmp).entryList({QStringLiteral("varnel-*")}, QDir::Dirs);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !workDirs().isEmpty() && !workDirs().contains(stale.section('/', -1)), 20000);
+        viewer.terminate();  // SIGTERM
+        QVERIFY(viewer.waitForFinished(20000));
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(workDirs(), QStringList());
+    }
+#endif
+
     void window_icon_is_the_installed_icon() {
         QImage installed(QStringLiteral(VARNEL_SOURCE_DIR "/packaging/icons/png/varnel-128.png"));
         QVERIFY(!installed.isNull());

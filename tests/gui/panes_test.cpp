@@ -138,14 +138,16 @@ class PanesTest : public QObject {
         QVERIFY(info_->detailText().contains(QStringLiteral("起始位置  :  %1\r\n").arg(item)));
     }
 
-    void caret_after_first_item_changes_nothing() {
+    // The trailing NULL is a top-level item of its own: the caret there selects it.
+    void caret_after_first_item_selects_the_next_item() {
         Click(NodeAt(kSerialOffset));
-        const QString text = info_->detailText();
         hex_->control()->PlaceCaret(930, true, true);  // the trailing NULL
         QCOMPARE(hex_->control()->CaretOffset(), 930u);
-        QCOMPARE(tree_->currentNode(), NodeAt(kSerialOffset));
-        QVERIFY(hex_->selectedItem() == tree_->document().store().record(NodeAt(kSerialOffset)));
-        QCOMPARE(info_->detailText(), text);
+        const NodeId node = tree_->currentNode();
+        QVERIFY(node != CAsn1TreeView::kNoNode);
+        QCOMPARE(tree_->document().store().record(node).offset, 930);
+        QCOMPARE(tree_->document().store().parent(node), CAsn1TreeView::kNoNode);
+        QVERIFY(hex_->selectedItem() == tree_->document().store().record(node));
     }
 
     void keyboard_selection_shows_the_item() {

@@ -127,15 +127,15 @@ class TreeTest : public QObject {
         QVERIFY(info_->detailText().endsWith(QStringLiteral("数据      :\r\n e1\n")));
     }
 
-    void caret_in_a_later_top_level_item_changes_nothing() {
+    void caret_in_a_later_top_level_item_selects_there() {
         Load("^0 0 2 0 : A\n^0 2 2 2 : B\n^1 4 2 0 : C\n");
         hex_->control()->PlaceCaret(1, true, true);
         QCOMPARE(tree_->currentNode(), NodeId(0));
-        const QString text = info_->detailText();
-        hex_->control()->PlaceCaret(4, true, true);  // inside B, the second item
-        QCOMPARE(tree_->currentNode(), NodeId(0));
-        QCOMPARE(info_->detailText(), text);
-        QVERIFY(hex_->selectedItem() == tree_->document().store().record(0));
+        hex_->control()->PlaceCaret(4, true, true);  // inside B, the second item: C
+        QCOMPARE(tree_->currentNode(), NodeId(2));
+        QVERIFY(hex_->selectedItem() == tree_->document().store().record(2));
+        hex_->control()->PlaceCaret(3, true, true);  // B's header
+        QCOMPARE(tree_->currentNode(), NodeId(1));
     }
 
   private:

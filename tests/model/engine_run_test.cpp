@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
@@ -11,7 +13,10 @@
 #include <future>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "tests/model/test_files.h"
@@ -295,6 +300,105 @@ TEST_F(RunLoad, TheCurrentDirectoryConfigurationIsReadOnce) {
     std::string text;
     for (std::size_t k = 0; k < r.dump.line_count(0); ++k) text += r.dump.line(0, k);
     EXPECT_NE(text.find("varnelOnceName"), std::string::npos) << text;
+}
+
+// A full temporary directory cuts the dump short: the load fails with the
+// reason instead of showing a cut-off tree as clean. Runs this test again
+// inside a mount namespace of its own, with TMPDIR on a 1 MB file system.
+TEST(RunLoadDiskFull, DumpWriteFailureFailsTheLoad) {
+    const QString config = QStringLiteral(VARNEL_SOURCE_DIR "/oidconfig/Varnel.cfg");
+    const QByteArray inner_input = qgetenv("VARNEL_TEST_FULL_INPUT");
+    if (!inner_input.isEmpty()) {
+        const LoadResult r = run_load(QString::fromLocal8Bit(inner_input), false, config, {});
+        EXPECT_EQ(r.status, LoadResult::write_failed);
+        EXPECT_EQ(r.system_error, ENOSPC);
+        EXPECT_EQ(failure_text(r), "disk full while writing the dump");
+        EXPECT_TRUE(r.dump.empty());
+        EXPECT_TRUE(QDir(QDir::tempPath()).isEmpty()) << "working files left behind";
+        return;
+    }
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a mount namespace";
+#else
+    // SEQUENCE of 100,000 NULLs: 200 KB in, several MB of dump out.
+    QTemporaryDir files, mount_point;
+    ASSERT_TRUE(files.isValid() && mount_point.isValid());
+    std::string der = std::string("\x30\x83\x03\x0d\x40", 5);
+    for (int i = 0; i < 100000; ++i) der += std::string("\x05\x00", 2);
+    const QString input = files.filePath(QStringLiteral("nulls.der"));
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(der.data(), qint64(der.size()));
+    }
+    QProcess inner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VARNEL_TEST_FULL_INPUT"), input);
+    inner.setProcessEnvironment(env);
+    inner.setProcessChannelMode(QProcess::MergedChannels);
+    inner.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$2\" || exit 77; "
+                                "TMPDIR=\"$2\" exec \"$1\" --gtest_filter='RunLoadDiskFull.*'"),
+                 QStringLiteral("sh"), QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                 mount_point.path()});
+    if (!inner.waitForStarted(10000)) GTEST_SKIP() << "unshare is not available";
+    ASSERT_TRUE(inner.waitForFinished(120000));
+    const QByteArray output = inner.readAll();
+    if (inner.exitCode() == 77 || output.contains("unshare:"))
+        GTEST_SKIP() << "no mount namespace here: " << output.constData();
+    EXPECT_EQ(inner.exitCode(), 0) << output.constData();
+#endif
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNEL_ADDRESS_LIMIT_WORKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNEL_ADDRESS_LIMIT_WORKS 0
+#endif
+#endif
+#ifndef VARNEL_ADDRESS_LIMIT_WORKS
+#define VARNEL_ADDRESS_LIMIT_WORKS 1
+#endif
+
+// An allocation that fails during a load fails that load, not the program.
+// A child process gets an address-space limit below what reading the file
+// needs (its size over the memory in use now), so the test keeps its point
+// however lean loads become.
+TEST(RunLoadMemory, AllocationFailureFailsTheLoadOnly) {
+#if defined(_WIN32) || !VARNEL_ADDRESS_LIMIT_WORKS || !defined(__linux__)
+    GTEST_SKIP() << "needs an address-space limit (Linux, no address sanitizer)";
+#else
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString input = files.filePath(QStringLiteral("zeros.der"));
+    constexpr qint64 kSize = qint64(64) << 20;  // sparse: no disk used
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kSize));
+    }
+    const QString config = QStringLiteral(VARNEL_SOURCE_DIR "/oidconfig/Varnel.cfg");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::FILE *statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1) ::_exit(3);
+        std::fclose(statm);
+        const rlim_t in_use = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+        const struct rlimit limit = {in_use + rlim_t(kSize / 2), in_use + rlim_t(kSize / 2)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(4);
+        const LoadResult r = run_load(input, false, config, {});
+        ::_exit(r.status == LoadResult::out_of_memory && failure_text(r) == "out of memory" ? 0
+                                                                                            : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the load ended the process";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace

@@ -95,5 +95,17 @@ TEST_F(PrintFiles, ExitStatusSaysTheWorstOutcome) {
                        ": nothing recognised as ASN.1 (text: Hello there)\n");
 }
 
+#ifndef _WIN32
+TEST_F(PrintFiles, AListingThatCannotBeWrittenFails) {
+    const QString clean = write("clean.der", std::string("\x30\x02\x05\x00", 4));
+    std::FILE *full = std::fopen("/dev/full", "w");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    std::FILE *e = std::tmpfile();
+    EXPECT_EQ(print_files({clean}, false, full, e), 2);
+    std::fclose(full);
+    EXPECT_EQ(read_back(e), "varnel: cannot write the listing\n");
+}
+#endif
+
 }  // namespace
 }  // namespace varnel
