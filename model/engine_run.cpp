@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -25,6 +26,11 @@
 namespace varnel {
 
 namespace {
+
+std::mutex &engine_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 std::string local_name(const QString &path) {
     return QFile::encodeName(path).toStdString();
@@ -256,6 +262,9 @@ void load_blocks(RecognisedInput &in, bool encapsulation_on, const QString &curr
     }
     const std::string dump_path = local_name(work.filePath(QStringLiteral("temp")));
 
+    // The engine's state is process-wide: loads on the loader thread and
+    // the window thread's own (untitled documents, --print) take turns.
+    const std::lock_guard<std::mutex> one_engine(engine_mutex());
     quodex::Session session({local_name(config_path)}, default_search_adds_a_file(config_path));
     if (!session.config_ok()) {
         result.status = LoadResult::no_dump;
