@@ -379,6 +379,11 @@ QString CChildFrame::statusText() const {
             return tr("已取消载入：%1").arg(path);
     }
     const QString form = formText();
+    if (o.partial)
+        return tr("%1：只显示了部分内容（%2）：%3 个错误，%4 个警告")
+            .arg(form, QString::fromStdString(o.stop_reason))
+            .arg(o.errors)
+            .arg(o.warnings);
     if (o.errors == 0 && o.warnings == 0) return tr("%1：解析完成，没有错误或警告").arg(form);
     return tr("%1：解析完成：%2 个错误，%3 个警告").arg(form).arg(o.errors).arg(o.warnings);
 }

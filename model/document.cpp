@@ -25,6 +25,8 @@ std::unique_ptr<Document::State> Document::make_state(LoadResult &&result) {
     o.form = r.form;
     o.block_count = r.blocks.size();
     o.form_name = r.form_name;
+    o.partial = r.partial;
+    o.stop_reason = r.stop_reason;
     o.errors = r.errors;
     o.warnings = r.warnings;
     o.used_embedded_config = r.used_embedded_config;

@@ -41,6 +41,8 @@ struct LoadOutcome {
     long errors = 0;        // the engine's and the input's counts
     long warnings = 0;
     bool used_embedded_config = false;  // no readable configuration in the current directory
+    bool partial = false;               // the load stopped at its bound: only part is shown
+    std::string stop_reason;            // "stopped after N items: ..."
     // The panes show the file (the dump has at least one item).
     bool shown() const { return status == LoadResult::ok; }
 };

@@ -4,12 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "engine/engine.h"
 #include "model/work_dir.h"
@@ -196,6 +200,46 @@ bool default_search_adds_a_file(const QString &config_path) {
     return !a.isEmpty() && a != b;
 }
 
+std::atomic<std::int64_t> dump_bound_override{0};
+
+// Watches the size of the dump file while the engine writes it, and stops
+// the run (through the cancel flag) when the load's dumps together reach
+// the bound.
+class DumpWatch {
+  public:
+    DumpWatch(const QString &dump_path, std::int64_t already, std::int64_t bound,
+              std::atomic<bool> *cancel)
+        : thread_([=, this] {
+              std::unique_lock lock(mutex_);
+              while (!done_) {
+                  const std::int64_t now = already + QFileInfo(dump_path).size();
+                  if (now > bound) {
+                      reached_ = true;
+                      cancel->store(true);
+                      return;
+                  }
+                  wake_.wait_for(lock, std::chrono::milliseconds(20));
+              }
+          }) {}
+    ~DumpWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // Valid once the watch is destroyed or the run ended.
+    bool reached() const { return reached_; }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> reached_{false};
+    std::thread thread_;
+};
+
 struct BlockText {
     std::string name;
     std::vector<std::string> problems;  // problem_text of each problem
@@ -271,6 +315,9 @@ void load_blocks(RecognisedInput &in, bool encapsulation_on, const QString &curr
         return;
     }
 
+    const std::int64_t bound = dump_bound(static_cast<std::int64_t>(total));
+    std::int64_t dumped = 0;  // dump octets of the blocks done
+
     DumpComposer composer(result.dump);
     long engine_items = 0;
     for (std::size_t i = 0; i < result.blocks.size(); ++i) {
@@ -304,7 +351,33 @@ void load_blocks(RecognisedInput &in, bool encapsulation_on, const QString &curr
             request.cancel = &control->cancel;
             if (result.blocks.size() == 1) request.progress = &control->done;
         }
-        const quodex::DumpOutcome outcome = session.run(request);
+        bool bound_reached = false;
+        quodex::DumpOutcome outcome;
+        {
+            const bool was_cancelled = control->cancel.load();
+            DumpWatch watch(work.filePath(QStringLiteral("temp")), dumped, bound, &control->cancel);
+            outcome = session.run(request);
+            bound_reached = watch.reached() && !was_cancelled;
+        }
+        // A run quicker than the watch's look: its end counts too.
+        if (!bound_reached && outcome.status == quodex::DumpOutcome::done &&
+            dumped + QFileInfo(work.filePath(QStringLiteral("temp"))).size() > bound)
+            bound_reached = true;
+        if (bound_reached) {
+            // Not the window's cancel: what was dumped is shown, marked partial.
+            control->cancel = false;
+            composer.add_file(dump_path, static_cast<std::uint32_t>(block.base), level);
+            composer.finish();
+            result.errors += outcome.errors;
+            result.warnings += outcome.warnings;
+            result.partial = true;
+            result.stop_reason = "stopped after " + std::to_string(result.dump.size()) +
+                                 " items: the dump reached its bound of " + std::to_string(bound) +
+                                 " bytes";
+            result.status = result.dump.empty() ? LoadResult::no_items : LoadResult::ok;
+            return;
+        }
+        dumped += QFileInfo(work.filePath(QStringLiteral("temp"))).size();
         switch (outcome.status) {
             case quodex::DumpOutcome::done:
                 break;
@@ -393,6 +466,16 @@ LoadResult load_from_bytes(std::string file_bytes, bool encapsulation_on,
 }
 
 }  // namespace
+
+std::int64_t dump_bound(std::int64_t input_size) {
+    const std::int64_t override = dump_bound_override.load();
+    if (override > 0) return override;
+    return (std::int64_t{64} << 20) + 64 * input_size;
+}
+
+void set_dump_bound_for_tests(std::int64_t bytes) {
+    dump_bound_override = bytes;
+}
 
 LoadResult run_load(const QString &path, bool encapsulation_on, const QString &current_dir_config,
                     const QByteArray &embedded_default_config, LoadControl *control) {

@@ -77,7 +77,20 @@ struct LoadResult {
     long errors = 0;                    // errors found: the engine's and the input's
     long warnings = 0;                  // the engine's warnings
     bool used_embedded_config = false;  // the current directory held no readable config
+    // The dump reached the load's bound (dump_bound()) and the load stopped:
+    // what was dumped until then is shown; stop_reason says so ("stopped
+    // after N items: ...").
+    bool partial = false;
+    std::string stop_reason;
 };
+
+// The most dump one load may write and hold for an input of `input_size`
+// octets: 64 MiB plus 64 times the input (a DER certificate makes about 6
+// times its size, a run of NULLs 31 times). A disk that fills up first
+// fails the load as write_failed.
+std::int64_t dump_bound(std::int64_t input_size);
+// Replaces the bound for the tests (0: the computed one again).
+void set_dump_bound_for_tests(std::int64_t bytes);
 
 // Loads one document. `current_dir_config` names the configuration in the
 // current directory (quodex::CONFIG_FILE_NAME there); when it cannot be read,

@@ -100,6 +100,8 @@ int print_files(const QStringList &paths, bool encapsulation_on, std::FILE *out,
             status = 2;
             continue;
         }
+        if (result.partial)
+            std::fprintf(err, "varnel: %s: %s\n", field(path).c_str(), result.stop_reason.c_str());
         const std::string text = print_text(path, result);
         std::fwrite(text.data(), 1, text.size(), out);
         if (result.errors > 0 && status == 0) status = 1;

@@ -302,6 +302,24 @@ TEST_F(RunLoad, TheCurrentDirectoryConfigurationIsReadOnce) {
     EXPECT_NE(text.find("varnelOnceName"), std::string::npos) << text;
 }
 
+// A small input can make an enormous dump: the load stops at its bound,
+// keeps what it has and says so.
+TEST_F(RunLoad, ADumpOverItsBoundStopsTheLoadPartShown) {
+    // A SEQUENCE of 2,000,000 NULLs: 4 MB in, over 100 MB of dump.
+    std::string der = std::string("\x30\x84\x00\x3d\x09\x00", 6);
+    for (int i = 0; i < 2000000; ++i) der += std::string("\x05\x00", 2);
+    set_dump_bound_for_tests(1 << 20);
+    const LoadResult r = load(write("nulls.der", der));
+    set_dump_bound_for_tests(0);
+    ASSERT_EQ(r.status, LoadResult::ok) << failure_text(r);
+    EXPECT_TRUE(r.partial);
+    EXPECT_GT(r.dump.size(), 1u);
+    EXPECT_LT(r.dump.size(), 2000001u);
+    EXPECT_EQ(r.stop_reason, "stopped after " + std::to_string(r.dump.size()) +
+                                 " items: the dump reached its bound of 1048576 bytes");
+    EXPECT_EQ(dump_bound(1000), (std::int64_t{64} << 20) + 64000);
+}
+
 // A full temporary directory cuts the dump short: the load fails with the
 // reason instead of showing a cut-off tree as clean. Runs this test again
 // inside a mount namespace of its own, with TMPDIR on a 1 MB file system.
