@@ -24,7 +24,8 @@ class CVarnelApp {
     // Creates the configuration file (quodex::CONFIG_FILE_NAME) in `dir` from
     // the built-in default, exclusively: an existing file (or a link of that
     // name, dangling or not) is never replaced or followed. A partly written
-    // file is removed again.
+    // file is removed again. The file is written under a private name and
+    // then linked into place, so a reader never sees half of it.
     static ConfigWrite writeDefaultConfig(const QString &dir);
 
   private:
