@@ -26,4 +26,17 @@ QString detail_text(const DumpStore &store, DumpStore::NodeId id) {
     return detail_text(store.label(id), store.record(id), store.lines(id));
 }
 
+QString detail_text(const DumpStore &store, DumpStore::NodeId id, const FieldNames &names) {
+    QString text = detail_text(store, id);
+    QString extra;
+    const QString field = names.fieldLine(id);
+    if (!field.isEmpty())
+        extra += QStringLiteral(u"字段      :  ") + field + QStringLiteral(u"\r\n");
+    const QString named = names.namedValue(id);
+    if (!named.isEmpty())
+        extra += QStringLiteral(u"命名值    :  ") + named + QStringLiteral(u"\r\n");
+    if (!extra.isEmpty()) text.insert(text.indexOf(QStringLiteral(u"\r\n")) + 2, extra);
+    return text;
+}
+
 }  // namespace varnel

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/dump_store.h"
+#include "model/field_names.h"
 
 namespace varnel {
 
@@ -14,5 +15,9 @@ namespace varnel {
 QString detail_text(std::string_view label, const ItemRecord &record,
                     const std::vector<std::string_view> &lines);
 QString detail_text(const DumpStore &store, DumpStore::NodeId id);
+// As above, with the item's field and type name ("字段", "tbsCertificate:
+// TBSCertificate") and its named value ("命名值", "v3") after the type line
+// when the definitions give them.
+QString detail_text(const DumpStore &store, DumpStore::NodeId id, const FieldNames &names);
 
 }  // namespace varnel
