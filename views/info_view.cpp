@@ -61,7 +61,9 @@ CAsn1InfoView::CAsn1InfoView(const varnel::Document &document, const varnel::Sel
     connect(&selection, &varnel::Selection::itemChanged, this,
             [this, &document](varnel::Selection::NodeId id) {
                 const varnel::DumpStore &store = document.store();
-                setDetailText(id < store.size() ? varnel::detail_text(store, id) : QString());
+                setDetailText(id < store.size()
+                                  ? varnel::detail_text(store, id, document.field_names())
+                                  : QString());
             });
 }
 

@@ -114,7 +114,7 @@ bool CAsn1TreeView::isNode(NodeId node) const {
 void CAsn1TreeView::LoadDump() {
     model_->setStore(nullptr);
     if (!document_.outcome().shown()) return;
-    model_->setStore(&document_.store());
+    model_->setStore(&document_.store(), &document_.field_names());
     ExpandAll(document_.first_top_level());
     fitLabelColumn();
 }
