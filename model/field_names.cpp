@@ -225,25 +225,45 @@ bool FieldNames::mayName(std::string_view folded_needle) const {
 Binding FieldNames::Walker::binding(NodeId id) {
     const DumpStore &store = names_.store_;
     if (id >= store.size()) return {};
-    std::vector<NodeId> chain;  // the top-level item first
-    for (NodeId a = id; a != DumpStore::kNoNode; a = store.parent(a)) chain.push_back(a);
-    std::reverse(chain.begin(), chain.end());
-    std::size_t common = 0;
-    while (common < path_.size() && common < chain.size() && path_[common].first == chain[common])
-        ++common;
-    path_.resize(common);
+    // In dump order the parent is almost always on the path already: drop
+    // the levels below it. Otherwise the path is made again from the top.
+    const NodeId parent_id = store.parent(id);
+    while (!path_.empty() && path_.back().id != parent_id) path_.pop_back();
+    std::vector<NodeId> &chain = chain_;  // the items still to bind, the top-level item first
+    chain.clear();
+    if (parent_id == DumpStore::kNoNode || !path_.empty()) {
+        chain.push_back(id);
+    } else {
+        for (NodeId a = id; a != DumpStore::kNoNode; a = store.parent(a)) chain.push_back(a);
+        std::reverse(chain.begin(), chain.end());
+    }
+    const std::size_t common = path_.size();
+    chain.insert(chain.begin(), common, DumpStore::kNoNode);  // indices line up with path_
     for (std::size_t k = common; k < chain.size(); ++k) {
         if (k == 0) {
-            path_.emplace_back(chain[0], names_.binding(chain[0]));
+            path_.push_back({chain[0], names_.binding(chain[0]), {}, false});
             continue;
         }
-        const Binding &pb = path_.back().second;
+        Level &parent = path_.back();
         Binding b;
-        if (pb.valid())
-            b = names_.matcher_.bind_child(names_.source_, chain[k - 1], pb, store.row(chain[k]));
-        path_.emplace_back(chain[k], std::move(b));
+        if (parent.binding.valid()) {
+            const std::size_t n = store.child_count(parent.id);
+            const std::size_t row = store.row(chain[k]);
+            if (n <= kBindAllChildren) {
+                if (!parent.children_bound) {
+                    parent.children =
+                        names_.matcher_.bind_children(names_.source_, parent.id, parent.binding);
+                    parent.children.resize(n);
+                    parent.children_bound = true;
+                }
+                b = parent.children[row];
+            } else {
+                b = names_.matcher_.bind_child(names_.source_, parent.id, parent.binding, row);
+            }
+        }
+        path_.push_back({chain[k], std::move(b), {}, false});
     }
-    return path_.back().second;
+    return path_.back().binding;
 }
 
 }  // namespace varnel

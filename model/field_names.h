@@ -92,8 +92,15 @@ class FieldNames {
         schema::Binding binding(NodeId id);
 
       private:
+        struct Level {
+            NodeId id;
+            schema::Binding binding;
+            std::vector<schema::Binding> children;  // bound together, when few
+            bool children_bound = false;
+        };
         const FieldNames &names_;
-        std::vector<std::pair<NodeId, schema::Binding>> path_;
+        std::vector<Level> path_;
+        std::vector<NodeId> chain_;
     };
 
   private:
