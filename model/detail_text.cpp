@@ -30,10 +30,36 @@ QString detail_text(const DumpStore &store, DumpStore::NodeId id) {
     return detail_text(store.label(id), store.record(id), store.lines(id));
 }
 
+namespace {
+
+// The field and type name ("字段") and the named value ("命名值") go after
+// the type line when the definitions give them.
+QString with_field_lines(QString text, const FieldNames &names, DumpStore::NodeId id) {
+    QString extra;
+    const QString field = names.fieldLine(id);
+    if (!field.isEmpty())
+        extra += QStringLiteral(u"字段      :  ") + field + QStringLiteral(u"
+");
+    const QString named = names.namedValue(id);
+    if (!named.isEmpty())
+        extra += QStringLiteral(u"命名值    :  ") + named + QStringLiteral(u"
+");
+    if (!extra.isEmpty()) text.insert(text.indexOf(QStringLiteral(u"
+")) + 2, extra);
+    return text;
+}
+
+}  // namespace
+
 QString detail_text(const Document &document, DumpStore::NodeId id) {
     const DumpStore &store = document.store();
     const std::string form = document.top_level_form(id);
-    return detail_text(store.label(id), store.record(id), store.lines(id), form);
+    return with_field_lines(detail_text(store.label(id), store.record(id), store.lines(id), form),
+                            document.field_names(), id);
+}
+
+QString detail_text(const DumpStore &store, DumpStore::NodeId id, const FieldNames &names) {
+    return with_field_lines(detail_text(store, id), names, id);
 }
 
 }  // namespace varnel

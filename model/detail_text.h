@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/dump_store.h"
+#include "model/field_names.h"
 
 namespace varnel {
 
@@ -17,7 +18,12 @@ class Document;
 QString detail_text(std::string_view label, const ItemRecord &record,
                     const std::vector<std::string_view> &lines, std::string_view form = {});
 QString detail_text(const DumpStore &store, DumpStore::NodeId id);
-// The same for an item of the document, with the form for a top-level item.
+// The same for an item of the document: the form for a top-level item, and
+// the item's field and type name ("字段", "tbsCertificate: TBSCertificate")
+// and named value ("命名值", "v3") after the type line when the definitions
+// give them.
 QString detail_text(const Document &document, DumpStore::NodeId id);
+// The same with the names alone.
+QString detail_text(const DumpStore &store, DumpStore::NodeId id, const FieldNames &names);
 
 }  // namespace varnel

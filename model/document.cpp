@@ -8,13 +8,20 @@
 
 namespace varnel {
 
-Document::Document(QObject *parent) : QObject(parent), state_(std::make_unique<State>()) {}
+Document::Document(QObject *parent) : QObject(parent), state_(empty_state()) {}
 
 Document::~Document() = default;
+
+std::unique_ptr<Document::State> Document::empty_state() {
+    auto state = std::make_unique<State>();
+    state->names = std::make_unique<FieldNames>(state->result.dump, state->result.bytes);
+    return state;
+}
 
 std::unique_ptr<Document::State> Document::make_state(LoadResult &&result) {
     auto state = std::make_unique<State>();
     state->result = std::move(result);
+    state->names = std::make_unique<FieldNames>(state->result.dump, state->result.bytes);
     const LoadResult &r = state->result;
     if (r.status == LoadResult::ok) state->problems.rebuild(r.dump);
     LoadOutcome &o = state->outcome;
@@ -36,7 +43,7 @@ std::unique_ptr<Document::State> Document::make_state(LoadResult &&result) {
 void Document::load(const QString &path, bool encapsulation_on) {
     emit aboutToReload();
     // The old state goes first, so that a reload never holds two dumps.
-    state_ = std::make_unique<State>();
+    state_ = empty_state();
     path_ = path;
     encapsulation_on_ = encapsulation_on;
     untitled_ = false;
@@ -64,7 +71,7 @@ void Document::load_bytes(const QString &name, std::string bytes, bool encapsula
 
 void Document::adopt(const QString &path, bool encapsulation_on, LoadResult &&result) {
     emit aboutToReload();
-    state_ = std::make_unique<State>();
+    state_ = empty_state();
     path_ = path;
     encapsulation_on_ = encapsulation_on;
     untitled_ = false;

@@ -24,6 +24,7 @@
 
 #include "model/dump_store.h"
 #include "model/engine_run.h"
+#include "model/field_names.h"
 #include "model/problems.h"
 
 namespace varnel {
@@ -93,6 +94,9 @@ class Document : public QObject {
     const ProblemList &problems() const { return state_->problems; }
     // The first top-level item, or kNoNode for an empty dump.
     NodeId first_top_level() const;
+    // Field names of the items from the built-in definitions, matched on
+    // demand; dropped with the rest of the state on reload.
+    const FieldNames &field_names() const { return *state_->names; }
 
   signals:
     // The state is about to be replaced: drop what points into it.
@@ -105,7 +109,9 @@ class Document : public QObject {
         LoadResult result;
         ProblemList problems;
         LoadOutcome outcome;
+        std::unique_ptr<FieldNames> names;  // over `result`, so declared after it
     };
+    static std::unique_ptr<State> empty_state();
     static std::unique_ptr<State> make_state(LoadResult &&result);
 
     QString path_;

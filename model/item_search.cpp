@@ -113,8 +113,19 @@ bool ItemSearch::matches(const DumpStore &store, DumpStore::NodeId id) const {
     return false;
 }
 
-DumpStore::NodeId ItemSearch::find(const DumpStore &store, DumpStore::NodeId from,
-                                   bool forward) const {
+bool ItemSearch::matches_binding(const schema::Binding &b) const {
+    return b.valid() && (occurs(plain_, b.field) || occurs(plain_, b.alternative) ||
+                         occurs(plain_, b.type_name));
+}
+
+bool ItemSearch::matches(const DumpStore &store, DumpStore::NodeId id,
+                         const FieldNames &names) const {
+    return matches(store, id) || (!empty() && id < store.size() && names.mayName(plain_.folded) &&
+                                  matches_binding(names.binding(id)));
+}
+
+DumpStore::NodeId ItemSearch::find(const DumpStore &store, DumpStore::NodeId from, bool forward,
+                                   const FieldNames *names) const {
     const std::size_t n = store.size();
     if (empty() || n == 0) return DumpStore::kNoNode;
     // Positions 1..n after `from` in the walking order; the last one is `from`.
@@ -123,10 +134,13 @@ DumpStore::NodeId ItemSearch::find(const DumpStore &store, DumpStore::NodeId fro
         start = forward ? n - 1 : 0;  // so that step 1 is the first or the last node
     else
         start = from;
+    // Names are bound along the walk only when some name could match.
+    std::optional<FieldNames::Walker> walker;
+    if (names && names->mayName(plain_.folded)) walker.emplace(*names);
     for (std::size_t step = 1; step <= n; ++step) {
-        const std::size_t id = forward ? (start + step) % n : (start + n - step % n) % n;
-        if (matches(store, static_cast<DumpStore::NodeId>(id)))
-            return static_cast<DumpStore::NodeId>(id);
+        const auto id = static_cast<DumpStore::NodeId>(forward ? (start + step) % n
+                                                               : (start + n - step % n) % n);
+        if (matches(store, id) || (walker && matches_binding(walker->binding(id)))) return id;
     }
     return DumpStore::kNoNode;
 }

@@ -21,6 +21,12 @@
 // identifier ("2.5.4" finds "(2 5 4 3)" but not "(1 2 5 4 3)" or "(2 5 4 30)"
 // for "2.5.4.3").
 //
+// With the document's FieldNames given, an item also matches when the query
+// is part of its field name, CHOICE alternative or type name from the
+// definitions ("subjectAltName", "notAfter", "TBSCertificate"). Names are
+// bound as the search walks (a path of bindings, nothing kept per item);
+// a query that is part of no name in the definitions binds nothing.
+//
 // A search walks the store's text in dump order (the tree's pre-order) and
 // allocates nothing per item; a search that finds nothing reads each item
 // once (0.2 to 0.7 s for the 5,000,000 items of a 1,000,000-entry CRL, the
@@ -38,6 +44,7 @@
 #include <string_view>
 
 #include "model/dump_store.h"
+#include "model/field_names.h"
 
 namespace varnel {
 
@@ -49,13 +56,16 @@ class ItemSearch {
     bool empty() const { return plain_.folded.empty(); }
 
     bool matches(const DumpStore &store, DumpStore::NodeId id) const;
+    // Also by field name (see above).
+    bool matches(const DumpStore &store, DumpStore::NodeId id, const FieldNames &names) const;
 
     // The next (forward) or previous matching item after `from` in dump
     // order, wrapping around the ends; `from` itself comes last, so a lone
     // match is found again. From kNoNode (no current item) a forward search
     // starts at the first item and a backward one at the last. kNoNode when
     // no item matches.
-    DumpStore::NodeId find(const DumpStore &store, DumpStore::NodeId from, bool forward) const;
+    DumpStore::NodeId find(const DumpStore &store, DumpStore::NodeId from, bool forward,
+                           const FieldNames *names = nullptr) const;
 
   private:
     struct Pattern {
@@ -66,6 +76,7 @@ class ItemSearch {
     static Pattern make_pattern(std::string_view needle, bool whole_arcs);
     static bool occurs(const Pattern &p, std::string_view text);
     bool matches_text(std::string_view text) const;
+    bool matches_binding(const schema::Binding &b) const;
 
     Pattern plain_;
     std::optional<Pattern> arcs_;  // "2.5.4.3" as "2 5 4 3"

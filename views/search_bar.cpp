@@ -110,7 +110,7 @@ bool ItemSearchBar::findText(const QString &query, bool forward) {
     const varnel::DumpStore &store = document_.store();
     if (search.empty() || store.empty()) return false;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto hit = search.find(store, selection_.item(), forward);
+    const auto hit = search.find(store, selection_.item(), forward, &document_.field_names());
     QGuiApplication::restoreOverrideCursor();
     if (hit == varnel::Selection::kNoItem) return false;
     selection_.set_item(hit);

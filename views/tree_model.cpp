@@ -46,9 +46,10 @@ const QIcon &warningIcon() {
 
 DumpTreeModel::DumpTreeModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void DumpTreeModel::setStore(const varnel::DumpStore *store) {
+void DumpTreeModel::setStore(const varnel::DumpStore *store, const varnel::FieldNames *names) {
     beginResetModel();
     store_ = store;
+    names_ = store ? names : nullptr;
     rows_ = {};
     expanded_ = {};
     rowsInIdOrder_ = true;
@@ -253,7 +254,7 @@ QVariant DumpTreeModel::data(const QModelIndex &index, int role) const {
     if (id == kNoNode) return {};
     switch (role) {
         case Qt::DisplayRole:
-            return varnel::dump_text_to_qstring(store_->label(id));
+            return names_ ? names_->labelFor(id) : varnel::dump_text_to_qstring(store_->label(id));
         case Qt::DecorationRole:
             if (store_->has_error(id)) return errorIcon();
             if (store_->has_warning(id)) return warningIcon();
@@ -269,7 +270,7 @@ QVariant DumpTreeModel::data(const QModelIndex &index, int role) const {
         case ExpandedRole:
             return bool(expanded_[id]);
         case ValueRole:
-            return varnel::value_preview(*store_, id);
+            return names_ ? names_->valueFor(id) : varnel::value_preview(*store_, id);
         case OffsetRole:
             return varnel::offset_text(store_->record(id));
         case HeaderLengthRole:

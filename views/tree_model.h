@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/dump_store.h"
+#include "model/field_names.h"
 
 class DumpTreeModel : public QAbstractListModel {
     Q_OBJECT
@@ -31,8 +32,9 @@ class DumpTreeModel : public QAbstractListModel {
     explicit DumpTreeModel(QObject *parent = nullptr);
 
     // Shows the store's top-level items, all collapsed; nullptr shows none.
-    // The store must stay until the next call.
-    void setStore(const varnel::DumpStore *store);
+    // With field names, labels and values show the names the definitions
+    // give. The store and the names must stay until the next call.
+    void setStore(const varnel::DumpStore *store, const varnel::FieldNames *names = nullptr);
     const varnel::DumpStore *store() const { return store_; }
 
     // The row showing the node; invalid while an ancestor is collapsed.
@@ -72,6 +74,7 @@ class DumpTreeModel : public QAbstractListModel {
     void insertVisible(int row, NodeId id);
 
     const varnel::DumpStore *store_ = nullptr;
+    const varnel::FieldNames *names_ = nullptr;
     std::vector<NodeId> rows_;
     std::vector<bool> expanded_;  // one bit per item
     bool rowsInIdOrder_ = true;   // false only for dumps whose levels jump about

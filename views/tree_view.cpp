@@ -114,7 +114,7 @@ bool CAsn1TreeView::isNode(NodeId node) const {
 void CAsn1TreeView::LoadDump() {
     model_->setStore(nullptr);
     if (!document_.outcome().shown()) return;
-    model_->setStore(&document_.store());
+    model_->setStore(&document_.store(), &document_.field_names());
     ExpandAll(document_.first_top_level());
     fitLabelColumn();
 }
@@ -168,9 +168,11 @@ void CAsn1TreeView::fitLabelColumn() {
     int widest =
         metrics.horizontalAdvance(header_->model()->headerData(0, Qt::Horizontal).toString());
     for (int r = 0; r < rows; ++r) {
-        const NodeId id = model_->nodeOf(model_->index(r, 0));
+        const QModelIndex index = model_->index(r, 0);
+        const NodeId id = model_->nodeOf(index);
         const int icon = store.has_error(id) || store.has_warning(id) ? 20 : 0;
-        const int text = metrics.horizontalAdvance(varnel::dump_text_to_qstring(store.label(id)));
+        // The label as shown, field name included.
+        const int text = metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
         widest =
             std::max(widest, (model_->depth(id) + 1) * DumpTreeDelegate::kIndent + icon + text);
     }

@@ -80,17 +80,19 @@ class ItemToolsTest : public QObject {
             int header, content;
         };
         const Row rows[] = {
-            {kRoot, "SEQUENCE", "", 4, 926},  // constructed: no value line
-            {kVersion + 2, "INTEGER", "2", 2, 1},
-            {kSerial, "INTEGER", "54 5B 22 DD D9 41 31 16 8A 93 96 6E 74 31 8B CE…", 2, 20},
-            {kCountryOid, "OBJECT_IDENTIFIER", "countryName (2 5 4 6)", 2, 3},
-            {kNotBefore, "UTCTime", "2026-12-13 00:55:12 GMT", 2, 13},
-            {kFirstCommonNameValue, "UTF8String", "sample.varnel.test", 2, 18},
+            {kRoot, "SEQUENCE", "", 4, 926},        // constructed: no value line
+            {kVersion + 2, "INTEGER", "v3", 2, 1},  // a named number instead of "2"
+            {kSerial, "serialNumber INTEGER", "54 5B 22 DD D9 41 31 16 8A 93 96 6E 74 31 8B CE…", 2,
+             20},
+            {kCountryOid, "type OBJECT_IDENTIFIER", "countryName (2 5 4 6)", 2, 3},
+            {kNotBefore, "notBefore UTCTime", "2026-12-13 00:55:12 GMT", 2, 13},
+            {kFirstCommonNameValue, "value UTF8String", "sample.varnel.test", 2, 18},
         };
         for (const Row &row : rows) {
             const QModelIndex index = tree_->model()->indexOf(NodeAt(row.offset));
             QVERIFY(index.isValid());
-            QCOMPARE(index.data().toString(), QString::fromLatin1(row.label));  // label unchanged
+            QCOMPARE(index.data().toString(),
+                     QString::fromLatin1(row.label));  // field name and label
             QCOMPARE(DumpTreeDelegate::columnText(index, kValueColumn),
                      QString::fromUtf8(row.value));
             QCOMPARE(DumpTreeDelegate::columnText(index, kOffsetColumn),

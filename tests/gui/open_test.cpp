@@ -68,7 +68,9 @@ class OpenTest : public QObject {
 
         const QByteArray der = gui_test::SampleDer();
         const QByteArray pem = gui_test::SamplePem();
-        const QStringList cert = {"SEQUENCE", "SEQUENCE", "BIT_STRING"};
+        // With the field names of the built-in certificate definition.
+        const QStringList cert = {"tbsCertificate SEQUENCE", "signatureAlgorithm SEQUENCE",
+                                  "signatureValue BIT_STRING"};
         QByteArray crlf = pem;
         crlf.replace("\n", "\r\n");
         const QByteArray second_block = "-----BEGIN OTHER-----\nMAIFAA==\n-----END OTHER-----\n";

@@ -33,13 +33,15 @@ constexpr int kAlgorithmOffset = 35;
 constexpr int kNullOffset = 48;
 constexpr int kSerialOffset = 13;
 
-QString FixedLines(const QString &label, int offset, int header, int content) {
-    return QStringLiteral(
-               "类型      :  %1\r\n起始位置  :  %2\r\n头长度    :  %3\r\n数据长度  :  %4 字节\r\n")
-        .arg(label)
-        .arg(offset)
-        .arg(header)
-        .arg(content);
+// With the field line the definitions give, when there is one.
+QString FixedLines(const QString &label, int offset, int header, int content,
+                   const QString &field = {}) {
+    return QStringLiteral("类型      :  %1\r\n").arg(label) +
+           (field.isEmpty() ? QString() : QStringLiteral("字段      :  %1\r\n").arg(field)) +
+           QStringLiteral("起始位置  :  %1\r\n头长度    :  %2\r\n数据长度  :  %3 字节\r\n")
+               .arg(offset)
+               .arg(header)
+               .arg(content);
 }
 
 }  // namespace
@@ -70,17 +72,19 @@ class PanesTest : public QObject {
         const NodeId null_node = NodeAt(kNullOffset);
         Click(null_node);
         QCOMPARE(tree_->currentNode(), null_node);
-        QCOMPARE(info_->detailText(), FixedLines(QStringLiteral("NULL"), kNullOffset, 2, 0));
+        QCOMPARE(info_->detailText(), FixedLines(QStringLiteral("NULL"), kNullOffset, 2, 0,
+                                                 QStringLiteral("parameters: NULL")));
         QCOMPARE(info_->edit()->toPlainText(),
-                 QStringLiteral(
-                     "类型      :  NULL\n起始位置  :  48\n头长度    :  2\n数据长度  :  0 字节\n"));
+                 QStringLiteral("类型      :  NULL\n字段      :  parameters: NULL\n起始位置  :  "
+                                "48\n头长度    :  2\n数据长度  :  0 字节\n"));
         QCOMPARE(hex_->control()->CaretOffset(), std::uint64_t(kNullOffset));
         QVERIFY(hex_->selectedItem() == tree_->document().store().record(null_node));
 
         // An item with continuation lines: the heading, then each line after a blank.
         const NodeId serial = NodeAt(kSerialOffset);
         Click(serial);
-        QString expected = FixedLines(QStringLiteral("INTEGER"), kSerialOffset, 2, 20) +
+        QString expected = FixedLines(QStringLiteral("INTEGER"), kSerialOffset, 2, 20,
+                                      QStringLiteral("serialNumber: CertificateSerialNumber")) +
                            QStringLiteral("数据      :\r\n");
         const auto lines = tree_->document().store().lines(serial);
         QVERIFY(!lines.empty());
