@@ -38,14 +38,11 @@ QString with_field_lines(QString text, const FieldNames &names, DumpStore::NodeI
     QString extra;
     const QString field = names.fieldLine(id);
     if (!field.isEmpty())
-        extra += QStringLiteral(u"字段      :  ") + field + QStringLiteral(u"
-");
+        extra += QStringLiteral(u"字段      :  ") + field + QStringLiteral(u"\r\n");
     const QString named = names.namedValue(id);
     if (!named.isEmpty())
-        extra += QStringLiteral(u"命名值    :  ") + named + QStringLiteral(u"
-");
-    if (!extra.isEmpty()) text.insert(text.indexOf(QStringLiteral(u"
-")) + 2, extra);
+        extra += QStringLiteral(u"命名值    :  ") + named + QStringLiteral(u"\r\n");
+    if (!extra.isEmpty()) text.insert(text.indexOf(QStringLiteral(u"\r\n")) + 2, extra);
     return text;
 }
 
