@@ -111,6 +111,15 @@ Binding FieldNames::rootBinding(NodeId top) const {
     return matcher_.bind(source_, top, fit.type);
 }
 
+bool FieldNames::isBlock(NodeId id) const {
+    return store_.parent(id) == DumpStore::kNoNode && store_.record(id).header_length == 0;
+}
+
+bool FieldNames::isRoot(NodeId id) const {
+    const NodeId parent = store_.parent(id);
+    return parent == DumpStore::kNoNode ? !isBlock(id) : isBlock(parent);
+}
+
 // The binding of `child` from its parent's; small families are bound and
 // kept together.
 Binding FieldNames::childBinding(NodeId parent, const Binding &pb, NodeId child) const {
@@ -147,8 +156,10 @@ Binding FieldNames::bindLocked(NodeId id) const {
         const NodeId node = *it;
         if (cache_.count(node)) continue;  // bound with a sibling above
         const NodeId parent = store_.parent(node);
-        if (parent == DumpStore::kNoNode)
+        if (isRoot(node))
             cache_.emplace(node, rootBinding(node));
+        else if (parent == DumpStore::kNoNode)
+            cache_.emplace(node, Binding{});  // a block names nothing itself
         else
             childBinding(parent, cache_.at(parent), node);
     }
@@ -246,7 +257,9 @@ Binding FieldNames::Walker::binding(NodeId id) {
         }
         Level &parent = path_.back();
         Binding b;
-        if (parent.binding.valid()) {
+        if (names_.isRoot(chain[k])) {
+            b = names_.binding(chain[k]);
+        } else if (parent.binding.valid()) {
             const std::size_t n = store.child_count(parent.id);
             const std::size_t row = store.row(chain[k]);
             if (n <= kBindAllChildren) {

@@ -106,6 +106,11 @@ class FieldNames {
   private:
     friend class Walker;
     schema::Binding rootBinding(NodeId top) const;
+    // A PEM block of the file: a top-level item of the loader's own (no
+    // header octets) whose children are the block's top-level items.
+    bool isBlock(NodeId id) const;
+    // The items whose type is guessed: top-level items, and the items of a block.
+    bool isRoot(NodeId id) const;
     schema::Binding bindLocked(NodeId id) const;
     schema::Binding childBinding(NodeId parent, const schema::Binding &pb, NodeId child) const;
 
