@@ -1,6 +1,7 @@
 #include "app/child_frame.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QInputDialog>
 #include <QResizeEvent>
 #include <algorithm>
@@ -61,7 +62,7 @@ CProblemsView *CChildFrame::problemsView() const {
 
 void CChildFrame::createActions() {
     // Within this document window, whichever pane has the focus.
-    findAction_ = new QAction(tr("查找(&F)..."), this);
+    findAction_ = new QAction(this);
     findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     findAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(findAction_, &QAction::triggered, this, [this] { treeView()->openSearchBar(); });
@@ -80,11 +81,22 @@ void CChildFrame::createActions() {
     findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     findPrevious->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(findPrevious, &QAction::triggered, this, [findAgain] { findAgain(false); });
-    goToAction_ = new QAction(tr("转到偏移(&G)..."), this);
+    goToAction_ = new QAction(this);
     goToAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     goToAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(goToAction_, &QAction::triggered, this, &CChildFrame::showGoToDialog);
     addActions({findAction_, findNext, findPrevious, goToAction_});
+    retranslateUi();
+}
+
+void CChildFrame::retranslateUi() {
+    findAction_->setText(tr("查找(&F)..."));
+    goToAction_->setText(tr("转到偏移(&G)..."));
+}
+
+void CChildFrame::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslateUi();
+    QWidget::changeEvent(event);
 }
 
 bool CChildFrame::goToOffset(const QString &text, QString *error) {

@@ -70,12 +70,14 @@ class CChildFrame : public QWidget {
     void statusMessage(const QString &text);
 
   protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // A restore from minimised shows the frame again without resizing it.
     void showEvent(QShowEvent *event) override;
 
   private:
     void createActions();
+    void retranslateUi();
 
     // Declared before the panes' pointers and made first: the panes hold
     // references to both.

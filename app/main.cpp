@@ -7,6 +7,7 @@
 
 #include "app/child_frame.h"
 #include "app/command_line.h"
+#include "app/language.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
 #include "app/varnel_app.h"
@@ -56,6 +57,18 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "varnel: %s\nTry 'varnel --help'.\n", qPrintable(error));
         return 1;
     }
+    // The language first: the windows are made in it.
+    app::Language language = app::savedLanguage();
+    if (!line.language.isEmpty()) {
+        const auto chosen = app::parseLanguage(line.language);
+        if (!chosen) {
+            std::fprintf(stderr, "varnel: unknown language '%s' (zh or en)\n",
+                         qPrintable(line.language));
+            return 1;
+        }
+        language = *chosen;
+    }
+    app::applyLanguage(language);
     SingleInstance instance;
     if (line.handsOver() &&
         instance.HandOverOrServe(line.files) == SingleInstance::Start::handedOver)

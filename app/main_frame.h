@@ -47,6 +47,9 @@ class CMainFrame : public QMainWindow {
     QAction *aboutAction() const { return aboutAction_; }
     QToolBar *toolBar() const { return toolBar_; }
     QMenu *fileMenu() const { return fileMenu_; }
+    QMenu *viewMenu() const { return viewMenu_; }
+    QMenu *languageMenu() const { return languageMenu_; }
+    QMenu *windowMenu() const { return windowMenu_; }
     // The active document's load outcome (errors and warnings, or why
     // nothing is shown).
     QLabel *documentStatus() const { return documentStatus_; }
@@ -54,6 +57,7 @@ class CMainFrame : public QMainWindow {
     static const QString kOpenFilter;
 
   protected:
+    void changeEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -61,6 +65,8 @@ class CMainFrame : public QMainWindow {
     void createActions();
     void createMenus();
     void createBars();
+    // Sets every text of the window in the current language.
+    void retranslateUi();
     void addRecentFile(const QString &path);
     void rebuildRecentMenu();
     void updateForActiveChild();
@@ -71,6 +77,10 @@ class CMainFrame : public QMainWindow {
     QMdiArea *mdi_;
     QToolBar *toolBar_ = nullptr;
     QMenu *fileMenu_ = nullptr;
+    QMenu *viewMenu_ = nullptr;
+    QMenu *languageMenu_ = nullptr;
+    QMenu *windowMenu_ = nullptr;
+    QMenu *helpMenu_ = nullptr;
     QAction *openAction_ = nullptr;
     QAction *closeAction_ = nullptr;
     QAction *recentSeparator_ = nullptr;

@@ -1,5 +1,6 @@
 #include "views/info_view.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -35,7 +36,7 @@ QString CAsn1InfoView::chooseFontFamily() {
 
 CAsn1InfoView::CAsn1InfoView(const varnel::Document &document, const varnel::Selection &selection,
                              QWidget *parent)
-    : QWidget(parent), edit_(new QPlainTextEdit(this)) {
+    : QWidget(parent), document_(document), edit_(new QPlainTextEdit(this)) {
     edit_->setObjectName(QStringLiteral("detail_edit"));
     edit_->setReadOnly(true);
     // Read-only, but the user can still select with keys and mouse and copy.
@@ -59,10 +60,19 @@ CAsn1InfoView::CAsn1InfoView(const varnel::Document &document, const varnel::Sel
     layout->addWidget(edit_);
 
     connect(&selection, &varnel::Selection::itemChanged, this,
-            [this, &document](varnel::Selection::NodeId id) {
-                const varnel::DumpStore &store = document.store();
-                setDetailText(id < store.size() ? varnel::detail_text(store, id) : QString());
-            });
+            [this](varnel::Selection::NodeId id) { showItem(id); });
+}
+
+void CAsn1InfoView::showItem(std::uint32_t id) {
+    shownId_ = id;
+    const varnel::DumpStore &store = document_.store();
+    setDetailText(id < store.size() ? varnel::detail_text(store, id) : QString());
+}
+
+void CAsn1InfoView::changeEvent(QEvent *event) {
+    // The labels of the text are in the window language.
+    if (event->type() == QEvent::LanguageChange && !detailText_.isEmpty()) showItem(shownId_);
+    QWidget::changeEvent(event);
 }
 
 void CAsn1InfoView::setDetailText(const QString &text) {

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 
 namespace varnel {
 class Document;
@@ -28,7 +29,14 @@ class CAsn1InfoView : public QWidget {
     // The face asked for, or the installed CJK face used in its place.
     static QString chooseFontFamily();
 
+  protected:
+    void changeEvent(QEvent *event) override;
+
   private:
+    void showItem(std::uint32_t id);
+
+    const varnel::Document &document_;
+    std::uint32_t shownId_ = ~std::uint32_t(0);
     QPlainTextEdit *edit_;
     QString detailText_;
 };

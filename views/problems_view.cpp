@@ -1,6 +1,7 @@
 #include "views/problems_view.h"
 
 #include <QBrush>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -152,4 +153,14 @@ void CProblemsView::updateTitle() {
 void CProblemsView::onChosen(const QModelIndex &index) {
     if (!index.isValid()) return;
     selection_.set_item(model_->nodeOf(index.row()));
+}
+
+void CProblemsView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) {
+        updateTitle();
+        emit model_->headerDataChanged(Qt::Horizontal, 0, ProblemsModel::kColumnCount - 1);
+        if (model_->rowCount() > 0)
+            emit model_->dataChanged(model_->index(0, 0), model_->index(model_->rowCount() - 1, 0));
+    }
+    QWidget::changeEvent(event);
 }

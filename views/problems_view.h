@@ -53,6 +53,9 @@ class CProblemsView : public QWidget {
     QTableView *table() const { return table_; }
     QLabel *title() const { return title_; }
 
+  protected:
+    void changeEvent(QEvent *event) override;
+
   private:
     void onChosen(const QModelIndex &index);
     void updateTitle();

@@ -1,5 +1,6 @@
 #include "views/tree_view.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -45,9 +46,8 @@ CAsn1TreeView::CAsn1TreeView(const varnel::Document &document, varnel::Selection
 
     header_->setObjectName(QStringLiteral("tree_header"));
     auto *titles = new QStandardItemModel(0, kTreeColumnCount, header_);
-    titles->setHorizontalHeaderLabels(
-        {tr("结构"), tr("值"), tr("偏移"), tr("头长度"), tr("数据长度")});
     header_->setModel(titles);
+    retranslateUi();
     header_->setSectionsMovable(false);
     header_->setSectionsClickable(false);
     header_->setStretchLastSection(false);
@@ -55,7 +55,6 @@ CAsn1TreeView::CAsn1TreeView(const varnel::Document &document, varnel::Selection
     header_->setSectionResizeMode(QHeaderView::Interactive);
     header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header_->setContextMenuPolicy(Qt::CustomContextMenu);
-    header_->setToolTip(tr("右击表头可显示或隐藏列"));
     const int chars = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     header_->resizeSection(kLabelColumn, 12 * DumpTreeDelegate::kIndent + 20 * chars);
     header_->resizeSection(kValueColumn, 36 * chars);
@@ -275,4 +274,16 @@ void CAsn1TreeView::showContextMenu(const QModelIndex &index, const QPoint &pos)
 
 void CAsn1TreeView::openSearchBar() {
     searchBar_->open();
+}
+
+void CAsn1TreeView::retranslateUi() {
+    auto *titles = static_cast<QStandardItemModel *>(header_->model());
+    titles->setHorizontalHeaderLabels(
+        {tr("结构"), tr("值"), tr("偏移"), tr("头长度"), tr("数据长度")});
+    header_->setToolTip(tr("右击表头可显示或隐藏列"));
+}
+
+void CAsn1TreeView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslateUi();
+    QWidget::changeEvent(event);
 }
