@@ -11,6 +11,7 @@
 #include "app/main_frame.h"
 #include "app/single_instance.h"
 #include "app/varnel_app.h"
+#include "views/palette_colours.h"
 #include "views/tree_view.h"
 
 namespace {
@@ -56,6 +57,12 @@ int main(int argc, char **argv) {
     if (!error.isEmpty()) {
         std::fprintf(stderr, "varnel: %s\nTry 'varnel --help'.\n", qPrintable(error));
         return 1;
+    }
+    // VARNEL_PALETTE=dark: Qt's Fusion style with a dark palette, for trying
+    // the panes on one where the desktop has none.
+    if (qgetenv("VARNEL_PALETTE") == "dark") {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(palette_colours::darkPalette());
     }
     // The language first: the windows are made in it.
     app::Language language = app::savedLanguage();

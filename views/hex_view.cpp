@@ -6,6 +6,7 @@
 #include "model/document.h"
 #include "model/selection.h"
 #include "views/hex_widget.h"
+#include "views/palette_colours.h"
 
 CAsn1HexView::CAsn1HexView(const varnel::Document &document, varnel::Selection &selection,
                            QWidget *parent)
@@ -72,6 +73,14 @@ bool CAsn1HexView::QueryByteColors(hex::HEXBYTECOLOR &color) {
         return false;
     color.back = colours.background;
     color.text = colours.text;
+    const QPalette &pal = ctrl_->Widget() ? ctrl_->Widget()->palette() : palette();
+    if (palette_colours::isDark(pal)) {
+        // Darker shades of the same hues under the palette's light text.
+        const QColor text = pal.color(QPalette::Text);
+        color.back =
+            hex::toColorRef(palette_colours::backgroundFor(hex::toQColor(color.back), text));
+        color.text = hex::toColorRef(text);
+    }
     return true;
 }
 

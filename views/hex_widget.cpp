@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "model/hex_text.h"
+#include "views/palette_colours.h"
 
 namespace hex {
 
@@ -42,6 +43,12 @@ HexColors defaultHexColors(const QPalette &pal) {
     c.captionText = rgb(0, 0, 180);
     c.statusLabel = toColorRef(pal.color(QPalette::WindowText));
     c.statusValue = rgb(0, 0, 150);
+    if (palette_colours::isDark(pal)) {  // the same blues, readable on dark ground
+        c.captionText = toColorRef(
+            palette_colours::readableOn(toQColor(c.captionText), pal.color(QPalette::Base)));
+        c.statusValue = toColorRef(
+            palette_colours::readableOn(toQColor(c.statusValue), pal.color(QPalette::Button)));
+    }
     c.caretText = rgb(255, 255, 255);
     c.background = toColorRef(pal.color(QPalette::Base));
     c.selectedBack = toColorRef(pal.color(QPalette::Highlight));
@@ -88,7 +95,10 @@ HexWidget::~HexWidget() = default;
 
 bool HexWidget::Create(const HEXCREATE &create) {
     if (created_ || create.subclassExisting) return false;
-    if (!allZero(create.colors)) colors_ = create.colors;
+    if (!allZero(create.colors)) {
+        colors_ = create.colors;
+        ownColors_ = true;
+    }
     id_ = create.id;
     scrollRatio_ = create.scrollRatio > 0 ? create.scrollRatio : 1.0;
     ratioCountsLines_ = create.ratioCountsLines;
@@ -591,6 +601,10 @@ void HexWidget::resizeEvent(QResizeEvent *e) {
 void HexWidget::changeEvent(QEvent *e) {
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) updateMetrics();
+    if (e->type() == QEvent::PaletteChange && !ownColors_) {
+        colors_ = defaultHexColors(palette());
+        viewport()->update();
+    }
 }
 
 // Keys the widget handles itself win over shortcuts of the windows around it.

@@ -41,6 +41,9 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     void DestroyControl() override;
     QWidget *Widget() override;
 
+    // The colours in use (from the palette unless given at creation).
+    const HexColors &colors() const { return colors_; }
+
     struct Range {
         std::uint64_t offset = 0;
         std::uint64_t length = 0;  // 0: none
@@ -145,6 +148,7 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     bool created_ = false;
     unsigned id_ = 0;
     HexColors colors_{};
+    bool ownColors_ = false;  // given at creation: kept on palette changes
     double scrollRatio_ = 3.0;
     bool ratioCountsLines_ = true;
     bool statusLineShown_ = true;

@@ -8,6 +8,7 @@
 #include "model/detail_text.h"
 #include "model/document.h"
 #include "model/selection.h"
+#include "views/palette_colours.h"
 
 namespace {
 
@@ -48,12 +49,7 @@ CAsn1InfoView::CAsn1InfoView(const varnel::Document &document, const varnel::Sel
     font.setPointSize(12);
     edit_->setFont(font);
 
-    QPalette pal = edit_->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Base, Qt::white);
-        pal.setColor(group, QPalette::Text, Qt::black);
-    }
-    edit_->setPalette(pal);
+    applyPalette();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +65,21 @@ void CAsn1InfoView::showItem(std::uint32_t id) {
     setDetailText(id < store.size() ? varnel::detail_text(store, id) : QString());
 }
 
+void CAsn1InfoView::applyPalette() {
+    // White on a light palette, as always; on a dark one the palette's own
+    // base and text colours.
+    QPalette pal = palette();
+    if (!palette_colours::isDark(pal)) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            pal.setColor(group, QPalette::Base, Qt::white);
+            pal.setColor(group, QPalette::Text, Qt::black);
+        }
+    }
+    edit_->setPalette(pal);
+}
+
 void CAsn1InfoView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange) applyPalette();
     // The labels of the text are in the window language.
     if (event->type() == QEvent::LanguageChange && !detailText_.isEmpty()) showItem(shownId_);
     QWidget::changeEvent(event);

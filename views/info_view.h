@@ -34,6 +34,7 @@ class CAsn1InfoView : public QWidget {
 
   private:
     void showItem(std::uint32_t id);
+    void applyPalette();
 
     const varnel::Document &document_;
     std::uint32_t shownId_ = ~std::uint32_t(0);

@@ -9,11 +9,20 @@
 #include <QStandardItemModel>
 #include <memory>
 
+#include <QApplication>
+#include <QStyle>
+#include <QTableView>
 #include "app/child_frame.h"
 #include "app/language.h"
 #include "app/main_frame.h"
 #include "gui_support.h"
+#include "views/hex_view.h"
+#include "views/hex_widget.h"
 #include "views/info_view.h"
+#include "views/palette_colours.h"
+#include "views/problems_view.h"
+#include "views/severity_colours.h"
+#include "views/tree_model.h"
 #include "views/tree_view.h"
 
 using gui_test::Sandbox;
@@ -84,6 +93,98 @@ class NativeTest : public QObject {
         QCOMPARE(cancelText(), QStringLiteral("取消"));
         QVERIFY(child->infoView()->detailText().startsWith(QStringLiteral("类型      :  ")));
         QCOMPARE(app::savedLanguage(), app::Language::chinese);
+    }
+
+    void contrast_matches_known_pairs() {
+        using palette_colours::contrast;
+        QCOMPARE(qRound(contrast(Qt::black, Qt::white) * 10), 210);
+        QCOMPARE(qRound(contrast(Qt::white, Qt::white) * 10), 10);
+        QCOMPARE(qRound(contrast(QColor(0, 0, 255), Qt::white) * 100), 859);
+    }
+
+    // Every fixed colour the panes paint text with, against what it lies on.
+    void dark_palette_keeps_text_readable_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void dark_palette_keeps_text_readable() {
+        QFETCH(bool, dark);
+        const QPalette oldPalette = QApplication::palette();
+        const QString oldStyle = QApplication::style()->name();
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(dark ? palette_colours::darkPalette()
+                                      : QApplication::style()->standardPalette());
+        {
+            CMainFrame frame;
+            frame.show();
+            CChildFrame *child = frame.openPath(sandbox_->File(
+                "a.der", gui_test::ReadSource(QStringLiteral("docs/screenshot-cert.der"))));
+            // The file has an error on its serial number: select that item.
+            const auto &problems = child->problemsView()->model()->problems();
+            QVERIFY(problems.errors() > 0 && problems.warnings() > 0);
+            const auto item = child->problemsView()->model()->nodeOf(0);
+            child->selection().set_item(item);
+
+            QPlainTextEdit *details = child->infoView()->edit();
+            const QColor base = details->palette().color(QPalette::Base);
+            const QColor text = details->palette().color(QPalette::Text);
+            if (dark) {
+                QCOMPARE(base, QApplication::palette().color(QPalette::Base));
+                QVERIFY(palette_colours::isDark(frame.palette()));
+            } else {
+                QCOMPARE(base, QColor(Qt::white));  // as always on a light palette
+                QCOMPARE(severityColour(varnel::Severity::error), QColor(190, 0, 0));
+            }
+            QVERIFY(palette_colours::contrast(base, text) >= 4.5);
+
+            // Problem rows: the colour of each row against the table's base.
+            QTableView *table = child->problemsView()->table();
+            const QColor tableBase = table->palette().color(QPalette::Base);
+            for (int row = 0; row < table->model()->rowCount(); ++row) {
+                const QColor fg =
+                    table->model()->index(row, 0).data(Qt::ForegroundRole).value<QBrush>().color();
+                QVERIFY2(palette_colours::contrast(fg, tableBase) >= 4.5 || !dark,
+                         qPrintable(fg.name() + " on " + tableBase.name()));
+            }
+
+            // Badges: the white glyph on the badge's fill.
+            for (auto severity : {varnel::Severity::error, varnel::Severity::warning}) {
+                if (dark)
+                    QVERIFY(palette_colours::contrast(badgeColour(severity, true), Qt::white) >=
+                            4.5);
+            }
+
+            // Hex pane: captions, status values and the selected item's bytes.
+            auto *hex = static_cast<hex::HexWidget *>(child->hexView()->control()->Widget());
+            const hex::HexColors &c = hex->colors();
+            const QColor hexBase = hex::toQColor(c.background);
+            const auto record = *child->hexView()->selectedItem();
+            if (dark) {
+                QVERIFY(palette_colours::contrast(hex::toQColor(c.captionText), hexBase) >= 4.5);
+                QVERIFY(palette_colours::contrast(hex::toQColor(c.statusValue),
+                                                  hex::toQColor(c.statusBack)) >= 4.5);
+                QVERIFY(palette_colours::contrast(hex::toQColor(c.caretText),
+                                                  hex::toQColor(c.caretBack)) >= 4.5);
+            }
+            const std::uint64_t first = std::uint32_t(record.offset);
+            const std::uint64_t content = first + std::uint64_t(record.header_length);
+            for (std::uint64_t offset : {first, first + 1, content}) {
+                hex::HEXBYTECOLOR q{};
+                q.offset = offset;
+                QVERIFY(child->hexView()->QueryByteColors(q));
+                const double ratio =
+                    palette_colours::contrast(hex::toQColor(q.back), hex::toQColor(q.text));
+                if (dark) {
+                    QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+                    QVERIFY(hex::toQColor(q.back).lightness() < 128);
+                } else {  // the given red, green and yellow under black
+                    QCOMPARE(hex::toQColor(q.text), QColor(Qt::black));
+                }
+            }
+        }
+        QApplication::setPalette(oldPalette);
+        QApplication::setStyle(oldStyle);
     }
 
   private:
