@@ -9,6 +9,7 @@
 #include "model/hex_text.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
+#include "views/pane_fonts.h"
 #include "views/problems_view.h"
 #include "views/search_bar.h"
 #include "views/tree_view.h"
@@ -86,7 +87,31 @@ void CChildFrame::createActions() {
     goToAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(goToAction_, &QAction::triggered, this, &CChildFrame::showGoToDialog);
     addActions({findAction_, findNext, findPrevious, goToAction_});
+
+    // Ctrl++ / Ctrl+- / Ctrl+0: the hex and detail panes' text size.
+    const struct {
+        QList<QKeySequence> keys;
+        int step;
+    } zooms[] = {
+        {{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, 1},
+        {{QKeySequence(Qt::CTRL | Qt::Key_Minus)}, -1},
+        {{QKeySequence(Qt::CTRL | Qt::Key_0)}, 0}};
+    for (const auto &zoom : zooms) {
+        auto *action = new QAction(this);
+        action->setShortcuts(zoom.keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const int step = zoom.step;
+        connect(action, &QAction::triggered, this,
+                [this, step] { setZoom(step == 0 ? 0 : zoom_ + step); });
+        addAction(action);
+    }
     retranslateUi();
+}
+
+void CChildFrame::setZoom(int step) {
+    zoom_ = std::clamp(step, pane_fonts::kMinZoom, pane_fonts::kMaxZoom);
+    hexView()->setZoom(zoom_);
+    infoView()->setZoom(zoom_);
 }
 
 void CChildFrame::retranslateUi() {

@@ -49,6 +49,10 @@ class CChildFrame : public QWidget {
     // Asks for the offset (Ctrl+G), again after a wrong one.
     void showGoToDialog();
 
+    // Text size of the hex and detail panes, in points from the normal one.
+    int zoom() const { return zoom_; }
+    void setZoom(int step);
+
     QAction *findAction() const { return findAction_; }
     QAction *goToAction() const { return goToAction_; }
 
@@ -85,4 +89,5 @@ class CChildFrame : public QWidget {
     std::unique_ptr<varnel::Selection> selection_;
     QAction *findAction_ = nullptr;
     QAction *goToAction_ = nullptr;
+    int zoom_ = 0;
 };

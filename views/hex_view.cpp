@@ -7,12 +7,14 @@
 #include "model/selection.h"
 #include "views/hex_widget.h"
 #include "views/palette_colours.h"
+#include "views/pane_fonts.h"
 
 CAsn1HexView::CAsn1HexView(const varnel::Document &document, varnel::Selection &selection,
                            QWidget *parent)
     : QWidget(parent), document_(document), selection_(selection), ctrl_(hex::CreateHexCtrl()) {
     hex::HEXCREATE create;
-    create.colors = hex::defaultHexColors(palette());
+    const QFont font = pane_fonts::fixedFont(pane_fonts::pixelsForPoints(kNormalPoints));
+    create.font = &font;
     create.parent = this;
     create.rect = QRect(0, 0, 900, 600);
     create.id = kControlId;
@@ -65,6 +67,12 @@ void CAsn1HexView::attachBytes(bool show) {
     byteSource_.editable = false;
     byteSource_.colors = this;
     ctrl_->AttachData(byteSource_);
+}
+
+void CAsn1HexView::setZoom(int step) {
+    if (QWidget *w = ctrl_->Widget())
+        w->setFont(pane_fonts::fixedFont(
+            pane_fonts::zoomedPixels(pane_fonts::pixelsForPoints(kNormalPoints), step)));
 }
 
 bool CAsn1HexView::QueryByteColors(hex::HEXBYTECOLOR &color) {

@@ -1,7 +1,6 @@
 #include "views/info_view.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -9,31 +8,7 @@
 #include "model/document.h"
 #include "model/selection.h"
 #include "views/palette_colours.h"
-
-namespace {
-
-const char16_t kPreferredFace[] = u"宋体";
-
-}  // namespace
-
-QString CAsn1InfoView::chooseFontFamily() {
-    const QStringList families = QFontDatabase::families();
-    const QString preferred = QString::fromUtf16(kPreferredFace);
-    if (families.contains(preferred)) return preferred;
-    // A face whose Latin letters are half as wide as its Chinese characters
-    // keeps the colons of the detail text in one column, as the preferred
-    // face does; then other simplified-Chinese faces, then any CJK face.
-    const char *const candidates[] = {"Noto Sans Mono CJK SC",  "Noto Serif CJK SC",
-                                      "Noto Sans CJK SC",       "Source Han Serif SC",
-                                      "WenQuanYi Zen Hei Mono", "AR PL UMing CN"};
-    for (const char *name : candidates) {
-        if (families.contains(QString::fromLatin1(name))) return QString::fromLatin1(name);
-    }
-    for (const QString &family : families) {
-        if (family.contains(QLatin1String("CJK"))) return family;
-    }
-    return preferred;  // let Qt's own substitution decide
-}
+#include "views/pane_fonts.h"
 
 CAsn1InfoView::CAsn1InfoView(const varnel::Document &document, const varnel::Selection &selection,
                              QWidget *parent)
@@ -45,9 +20,7 @@ CAsn1InfoView::CAsn1InfoView(const varnel::Document &document, const varnel::Sel
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit_->setAcceptDrops(false);  // dropped files go to the main window
 
-    QFont font(chooseFontFamily());
-    font.setPointSize(12);
-    edit_->setFont(font);
+    setZoom(0);
 
     applyPalette();
 
@@ -83,6 +56,11 @@ void CAsn1InfoView::changeEvent(QEvent *event) {
     // The labels of the text are in the window language.
     if (event->type() == QEvent::LanguageChange && !detailText_.isEmpty()) showItem(shownId_);
     QWidget::changeEvent(event);
+}
+
+void CAsn1InfoView::setZoom(int step) {
+    edit_->setFont(pane_fonts::fixedFont(
+        pane_fonts::zoomedPixels(pane_fonts::pixelsForPoints(kNormalPoints), step)));
 }
 
 void CAsn1InfoView::setDetailText(const QString &text) {

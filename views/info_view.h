@@ -26,8 +26,9 @@ class CAsn1InfoView : public QWidget {
 
     QPlainTextEdit *edit() const { return edit_; }
 
-    // The face asked for, or the installed CJK face used in its place.
-    static QString chooseFontFamily();
+    // The text's size: the normal one plus `step` points.
+    static constexpr int kNormalPoints = 12;
+    void setZoom(int step);
 
   protected:
     void changeEvent(QEvent *event) override;

@@ -2,6 +2,8 @@
 // palettes, fonts, the first window's size.
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +22,7 @@
 #include "views/hex_widget.h"
 #include "views/info_view.h"
 #include "views/palette_colours.h"
+#include "views/pane_fonts.h"
 #include "views/problems_view.h"
 #include "views/severity_colours.h"
 #include "views/tree_model.h"
@@ -185,6 +188,50 @@ class NativeTest : public QObject {
         }
         QApplication::setPalette(oldPalette);
         QApplication::setStyle(oldStyle);
+    }
+
+    // The hex and detail panes' font is fixed-pitch, Chinese characters two
+    // columns wide, at the normal size and after each zoom key.
+    void pane_font_fixed_pitch_at_every_size() {
+        CMainFrame frame;
+        frame.show();
+        CChildFrame *child = frame.openPath(sandbox_->File("a.der", gui_test::SampleDer()));
+        QWidget *hex = child->hexView()->control()->Widget();
+        QWidget *details = child->infoView()->edit();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        const QList<QKeySequence> keys = {
+            QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+            QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_0)};
+        const int expectedZoom[] = {1, 2, 1, 0};
+        int lastSize = hex->font().pixelSize();
+        for (int i = -1; i < keys.size(); ++i) {
+            if (i >= 0) {
+                QWidget *pane = i % 2 ? details : hex;  // from either pane
+                pane->setFocus();
+                QTest::keySequence(pane, keys[i]);
+                QCOMPARE(child->zoom(), expectedZoom[i]);
+                QVERIFY(hex->font().pixelSize() != lastSize);
+                lastSize = hex->font().pixelSize();
+            }
+            for (QWidget *pane : {hex, details}) {
+                // fontconfig calls the preferred face "dual" width, not
+                // mono, so QFontInfo::fixedPitch() is false for it: its
+                // advances are what counts.
+                const QFontInfo info(pane->font());
+                QVERIFY2(info.fixedPitch() ||
+                             info.family() == QLatin1String(pane_fonts::kPreferredFamily),
+                         qPrintable(info.family()));
+                const QFontMetricsF fm(pane->font());
+                const qreal column = fm.horizontalAdvance(QLatin1Char('0'));
+                for (QChar c : QStringLiteral("Wi.:F ")) QCOMPARE(fm.horizontalAdvance(c), column);
+                if (QFontInfo(pane->font()).family() == QLatin1String(pane_fonts::kPreferredFamily))
+                    QCOMPARE(fm.horizontalAdvance(QStringLiteral("类型")), 4 * column);
+            }
+        }
+        QCOMPARE(hex->font().pixelSize(),
+                 pane_fonts::fixedFont(pane_fonts::pixelsForPoints(CAsn1HexView::kNormalPoints))
+                     .pixelSize());
     }
 
   private:
