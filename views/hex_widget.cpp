@@ -436,7 +436,7 @@ void HexWidget::paintStatus(QPainter &p, const QRect &r) {
     for (const StatusPart &part : statusParts()) {
         p.setPen(toQColor(part.value ? colors_.statusValue : colors_.statusLabel));
         p.drawText(QPointF(x, y), part.text);
-        x += part.text.size() * charWidth_;
+        x += p.fontMetrics().horizontalAdvance(part.text);  // Chinese labels are wider
     }
 }
 
