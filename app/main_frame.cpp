@@ -23,6 +23,7 @@
 #include "app/app_identity.h"
 #include "app/child_frame.h"
 #include "app/language.h"
+#include "app/window_state.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
 #include "views/problems_view.h"
@@ -51,7 +52,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), mdi_(new QMdiArea
     createBars();
     setAcceptDrops(true);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { updateForActiveChild(); });
-    resize(1100, 760);
+    app::restoreMainWindow(*this);
     retranslateUi();
 }
 
@@ -90,6 +91,11 @@ void CMainFrame::retranslateUi() {
     readyLabel_->setText(tr("就绪"));
     rebuildRecentMenu();
     updateForActiveChild();
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event) {
+    app::saveMainWindow(*this);
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::changeEvent(QEvent *event) {
@@ -210,6 +216,7 @@ CChildFrame *CMainFrame::openPath(const QString &path) {
     QMdiSubWindow *sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(app::appIcon());
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this] { updateForActiveChild(); });
     connect(child, &CChildFrame::statusMessage, this,
             [this](const QString &text) { statusBar()->showMessage(text, 5000); });
     connect(&child->document(), &varnel::Document::reloaded, this,
@@ -299,7 +306,9 @@ void CMainFrame::updateForActiveChild() {
     CChildFrame *child = activeChild();
     closeAction_->setEnabled(sub != nullptr);
     const QString title = app::applicationName();
-    setWindowTitle(sub ? title + QStringLiteral(" - ") + sub->windowTitle() : title);
+    // A maximised document window adds " - [its title]" itself.
+    setWindowTitle(sub && !sub->isMaximized() ? title + QStringLiteral(" - ") + sub->windowTitle()
+                                              : title);
     if (!child) {
         documentStatus_->clear();
         return;

@@ -20,6 +20,8 @@ const char *const kColumnSettingKeys[kTreeColumnCount] = {
     nullptr, "TreeColumns/value", "TreeColumns/offset", "TreeColumns/header_length",
     "TreeColumns/content_length"};
 
+const char kColumnWidthsKey[] = "TreeColumns/widths";
+
 bool columnShownByDefault(int column) {
     return column == kValueColumn;
 }
@@ -68,6 +70,18 @@ CAsn1TreeView::CAsn1TreeView(const varnel::Document &document, varnel::Selection
                 .toBool();
         header_->setSectionHidden(column, !shown);
     }
+    // Widths the user gave the columns, kept for the next window.
+    const QVariantList widths = settings.value(QLatin1String(kColumnWidthsKey)).toList();
+    for (int column = 0; column < kTreeColumnCount && column < widths.size(); ++column) {
+        const int width = widths.at(column).toInt();
+        if (width > 0) header_->resizeSection(column, width);
+    }
+    connect(header_, &QHeaderView::sectionResized, this, [this] {
+        QVariantList now;
+        for (int column = 0; column < kTreeColumnCount; ++column)
+            now << header_->sectionSize(column);
+        QSettings().setValue(QLatin1String(kColumnWidthsKey), now);
+    });
     tree_->setHeader(header_);
     connect(header_, &QHeaderView::customContextMenuRequested, this,
             &CAsn1TreeView::showHeaderMenu);

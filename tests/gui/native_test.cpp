@@ -5,9 +5,12 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <memory>
 
@@ -17,6 +20,7 @@
 #include "app/child_frame.h"
 #include "app/language.h"
 #include "app/main_frame.h"
+#include "app/window_state.h"
 #include "gui_support.h"
 #include "views/hex_view.h"
 #include "views/hex_widget.h"
@@ -232,6 +236,55 @@ class NativeTest : public QObject {
         QCOMPARE(hex->font().pixelSize(),
                  pane_fonts::fixedFont(pane_fonts::pixelsForPoints(CAsn1HexView::kNormalPoints))
                      .pixelSize());
+    }
+
+    void title_names_the_file_once() {
+        CMainFrame frame;
+        frame.show();
+        const QString path = sandbox_->File("a.der", gui_test::SampleDer());
+        frame.openPath(path);
+        QCoreApplication::processEvents();
+        QCOMPARE(frame.windowTitle().count(path), 1);
+        frame.mdiArea()->activeSubWindow()->showNormal();
+        QCoreApplication::processEvents();
+        QCOMPARE(frame.windowTitle().count(path), 1);
+        frame.mdiArea()->activeSubWindow()->showMaximized();
+        QCoreApplication::processEvents();
+        QCOMPARE(frame.windowTitle().count(path), 1);
+    }
+
+    void first_window_fits_the_screen() {
+        const struct {
+            QRect available;
+            QSize expected;
+        } cases[] = {{QRect(0, 0, 1024, 768), QSize(921, 691)},    // 90 % of a small screen
+                     {QRect(0, 0, 1024, 740), QSize(921, 666)},    // its panel taken off
+                     {QRect(0, 0, 1920, 1080), QSize(1100, 760)},  // room enough: as designed
+                     {QRect(), QSize(1100, 760)}};
+        for (const auto &c : cases) QCOMPARE(app::firstWindowSize(c.available), c.expected);
+
+        CMainFrame frame;
+        const QRect available = frame.screen()->availableGeometry();
+        QVERIFY(frame.width() <= available.width() * 9 / 10);
+        QVERIFY(frame.height() <= available.height() * 9 / 10);
+    }
+
+    void window_and_columns_remembered() {
+        int valueWidth = 0;
+        {
+            CMainFrame frame;
+            frame.show();
+            frame.resize(700, 500);
+            CChildFrame *child = frame.openPath(sandbox_->File("a.der", gui_test::SampleDer()));
+            QHeaderView *header = child->treeView()->header();
+            valueWidth = header->sectionSize(kValueColumn) + 37;
+            header->resizeSection(kValueColumn, valueWidth);
+            frame.close();
+        }
+        CMainFrame frame;
+        QCOMPARE(frame.size(), QSize(700, 500));
+        CChildFrame *child = frame.openPath(sandbox_->File("b.der", gui_test::SampleDer()));
+        QCOMPARE(child->treeView()->header()->sectionSize(kValueColumn), valueWidth);
     }
 
   private:
