@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QInputDialog>
 #include <QResizeEvent>
+#include <QTableView>
 #include <algorithm>
 
 #include "model/hex_text.h"
@@ -12,6 +13,7 @@
 #include "views/pane_fonts.h"
 #include "views/problems_view.h"
 #include "views/search_bar.h"
+#include "views/tree_control.h"
 #include "views/tree_view.h"
 
 CChildFrame::CChildFrame(QWidget *parent)
@@ -33,6 +35,7 @@ CChildFrame::CChildFrame(QWidget *parent)
     inner_splitter->addWidget(new CProblemsView(*document_, *selection_, inner_splitter));
 
     createActions();
+    setTabOrderOfPanes();
     connect(tree, &CAsn1TreeView::statusMessage, this, &CChildFrame::statusMessage);
     connect(hex, &CAsn1HexView::goToWanted, this, &CChildFrame::showGoToDialog);
     splitters_ready = 1;
@@ -106,6 +109,18 @@ void CChildFrame::createActions() {
         addAction(action);
     }
     retranslateUi();
+}
+
+void CChildFrame::setTabOrderOfPanes() {
+    // Tab / Shift+Tab: tree -> hex -> details -> problems and back. Neither
+    // the details nor the problems list keeps Tab for itself.
+    QWidget *chain[] = {treeView()->tree(), hexView()->control()->Widget(), infoView()->edit(),
+                        problemsView()->table()};
+    infoView()->edit()->setTabChangesFocus(true);
+    problemsView()->table()->setTabKeyNavigation(false);
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
+        if (chain[i] && chain[i + 1]) QWidget::setTabOrder(chain[i], chain[i + 1]);
+    }
 }
 
 void CChildFrame::setZoom(int step) {

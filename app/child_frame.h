@@ -82,6 +82,7 @@ class CChildFrame : public QWidget {
   private:
     void createActions();
     void retranslateUi();
+    void setTabOrderOfPanes();
 
     // Declared before the panes' pointers and made first: the panes hold
     // references to both.

@@ -117,6 +117,9 @@ EN = {
     "偏移: ": "Offset: ",
     "  选中: ": "  Selected: ",
     "  大小: ": "  Size: ",
+    "该项超过 %1 MB，无法复制到剪贴板；请另存为文件":
+        "The item is over %1 MB and cannot be copied to the clipboard; save it as a file",
+    "选中的数据超过 %1 MB，无法复制": "The selection is over %1 MB and cannot be copied",
     # The detail text: labels padded to ten columns.
     "类型      :  ": "Type      :  ",
     "起始位置  :  ": "Offset    :  ",

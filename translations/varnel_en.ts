@@ -371,6 +371,10 @@ ASN.1 BER/DER data viewer</translation>
         <source>另存为 PEM...</source>
         <translation>Save as PEM...</translation>
     </message>
+    <message>
+        <source>该项超过 %1 MB，无法复制到剪贴板；请另存为文件</source>
+        <translation>The item is over %1 MB and cannot be copied to the clipboard; save it as a file</translation>
+    </message>
 </context>
 <context>
     <name>ItemSearchBar</name>
@@ -491,6 +495,10 @@ ASN.1 BER/DER data viewer</translation>
     <message>
         <source>偏移</source>
         <translation>Offset</translation>
+    </message>
+    <message>
+        <source>选中的数据超过 %1 MB，无法复制</source>
+        <translation>The selection is over %1 MB and cannot be copied</translation>
     </message>
 </context>
 </TS>

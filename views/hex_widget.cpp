@@ -234,12 +234,19 @@ void HexWidget::copySelectionAsText() {
 
 QMenu *HexWidget::createContextMenu(QWidget *parent) {
     auto *menu = new QMenu(parent);
-    bool any = !selectedBytes().empty();
+    const auto selected = selectedBytes();
+    const bool any = !selected.empty();
+    // A selection over the clipboard limit: the entries say why they are off.
+    const bool tooLarge = selected.size() > kMaxClipboardBytes;
+    const QString why = tr("选中的数据超过 %1 MB，无法复制").arg(kMaxClipboardBytes >> 20);
+    menu->setToolTipsVisible(true);
     QAction *a = menu->addAction(tr("复制为十六进制"), this, &HexWidget::copySelectionAsHex);
     a->setShortcut(QKeySequence::Copy);
-    a->setEnabled(any);
+    a->setEnabled(any && !tooLarge);
+    if (tooLarge) a->setToolTip(why);
     a = menu->addAction(tr("复制为文本"), this, &HexWidget::copySelectionAsText);
-    a->setEnabled(any);
+    a->setEnabled(any && !tooLarge);
+    if (tooLarge) a->setToolTip(why);
     menu->addSeparator();
     a = menu->addAction(tr("转到偏移..."), this, &HexWidget::goToRequested);
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));

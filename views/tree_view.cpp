@@ -52,7 +52,7 @@ CAsn1TreeView::CAsn1TreeView(const varnel::Document &document, varnel::Selection
     retranslateUi();
     header_->setSectionsMovable(false);
     header_->setSectionsClickable(false);
-    header_->setStretchLastSection(false);
+    header_->setStretchLastSection(true);  // the last shown column takes the rest
     header_->setHighlightSections(false);
     header_->setSectionResizeMode(QHeaderView::Interactive);
     header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -281,6 +281,9 @@ QMenu *CAsn1TreeView::createContextMenu(NodeId node, QWidget *parent) {
 }
 
 void CAsn1TreeView::showContextMenu(const QModelIndex &index, const QPoint &pos) {
+    // The menu acts on the row clicked: every pane shows it first.
+    if (index.isValid() && model_->nodeOf(index) != selection_.item())
+        ShowItem(model_->nodeOf(index));
     QMenu *menu = createContextMenu(model_->nodeOf(index), this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(tree_->viewport()->mapToGlobal(pos));

@@ -1,6 +1,8 @@
 // How the viewer fits the desktop: the window language and its switch,
 // palettes, fonts, the first window's size.
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -29,6 +31,7 @@
 #include "views/pane_fonts.h"
 #include "views/problems_view.h"
 #include "views/severity_colours.h"
+#include "views/tree_control.h"
 #include "views/tree_model.h"
 #include "views/tree_view.h"
 
@@ -285,6 +288,70 @@ class NativeTest : public QObject {
         QCOMPARE(frame.size(), QSize(700, 500));
         CChildFrame *child = frame.openPath(sandbox_->File("b.der", gui_test::SampleDer()));
         QCOMPARE(child->treeView()->header()->sectionSize(kValueColumn), valueWidth);
+    }
+
+    // A right-click shows the clicked item in every pane before the menu
+    // opens; the menu then acts on it.
+    void right_click_selects_in_every_pane() {
+        CMainFrame frame;
+        frame.show();
+        CChildFrame *child = frame.openPath(sandbox_->File(
+            "a.der", gui_test::ReadSource(QStringLiteral("docs/screenshot-cert.der"))));
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto closeMenus = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *menu = qobject_cast<QMenu *>(w)) menu->close();
+        };
+        // Tree: the second visible row.
+        DumpTreeControl *tree = child->treeView()->tree();
+        const QModelIndex row = tree->model()->index(1, 0);
+        const auto node = child->treeView()->model()->nodeOf(row);
+        QVERIFY(node != child->selection().item());
+        const QPoint at = tree->visualRect(row).center();
+        QContextMenuEvent treeClick(QContextMenuEvent::Mouse, at,
+                                    tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &treeClick);
+        QCOMPARE(child->selection().item(), node);
+        QCOMPARE(child->hexView()->selectedItem()->offset,
+                 child->document().store().record(node).offset);
+        QVERIFY(!child->infoView()->detailText().isEmpty());
+        closeMenus();
+
+        // Problems: the last row.
+        QTableView *table = child->problemsView()->table();
+        const int last = table->model()->rowCount() - 1;
+        const QPoint cell = table->visualRect(table->model()->index(last, 1)).center();
+        QTest::mouseClick(table->viewport(), Qt::RightButton, {}, cell);
+        QCOMPARE(child->selection().item(), child->problemsView()->model()->nodeOf(last));
+        closeMenus();
+
+        // Hex: a byte outside the selected item moves the caret there.
+        QWidget *hex = child->hexView()->control()->Widget();
+        child->selection().set_item(child->document().first_top_level());
+        const auto caretBefore = child->selection().caret();
+        QTest::mouseClick(static_cast<QAbstractScrollArea *>(hex)->viewport(), Qt::RightButton, {},
+                          QPoint(hex->width() / 3, hex->height() / 2));
+        QVERIFY(child->selection().caret() != caretBefore);
+        closeMenus();
+    }
+
+    void tab_moves_through_the_panes() {
+        CMainFrame frame;
+        frame.show();
+        CChildFrame *child = frame.openPath(sandbox_->File("a.der", gui_test::SampleDer()));
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QWidget *chain[] = {child->treeView()->tree(), child->hexView()->control()->Widget(),
+                            child->infoView()->edit(), child->problemsView()->table()};
+        chain[0]->setFocus();
+        for (std::size_t i = 1; i < std::size(chain); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), chain[i]);
+        }
+        for (std::size_t i = std::size(chain) - 1; i-- > 0;) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), chain[i]);
+        }
     }
 
   private:
