@@ -23,6 +23,7 @@
 #include "app/app_identity.h"
 #include "app/child_frame.h"
 #include "app/language.h"
+#include "app/window_menu.h"
 #include "app/window_state.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
@@ -115,6 +116,7 @@ void CMainFrame::createActions() {
     connect(openAction_, &QAction::triggered, this, &CMainFrame::onFileOpen);
 
     closeAction_ = new QAction(this);
+    closeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     connect(closeAction_, &QAction::triggered, mdi_, &QMdiArea::closeActiveSubWindow);
 
     exitAction_ = new QAction(this);
@@ -191,6 +193,7 @@ void CMainFrame::createMenus() {
     windowMenu_->addAction(tileHAction_);
     windowMenu_->addAction(tileVAction_);
     windowMenu_->addAction(arrangeAction_);
+    windowList_ = new WindowMenu(mdi_, windowMenu_);
 
     helpMenu_ = menuBar()->addMenu(QString());
     helpMenu_->addAction(encapsulationAction_);

@@ -13,6 +13,7 @@ class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class CChildFrame;
+class WindowMenu;
 
 // 1 while data encapsulated in OCTET STRING and BIT STRING items is decoded;
 // 0 at program start. Read by each load.
@@ -50,6 +51,8 @@ class CMainFrame : public QMainWindow {
     QMenu *viewMenu() const { return viewMenu_; }
     QMenu *languageMenu() const { return languageMenu_; }
     QMenu *windowMenu() const { return windowMenu_; }
+    WindowMenu *windowList() const { return windowList_; }
+    QAction *closeAction() const { return closeAction_; }
     // The active document's load outcome (errors and warnings, or why
     // nothing is shown).
     QLabel *documentStatus() const { return documentStatus_; }
@@ -82,6 +85,7 @@ class CMainFrame : public QMainWindow {
     QMenu *languageMenu_ = nullptr;
     QMenu *windowMenu_ = nullptr;
     QMenu *helpMenu_ = nullptr;
+    WindowMenu *windowList_ = nullptr;
     QAction *openAction_ = nullptr;
     QAction *closeAction_ = nullptr;
     QAction *recentSeparator_ = nullptr;

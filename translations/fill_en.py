@@ -120,6 +120,8 @@ EN = {
     "该项超过 %1 MB，无法复制到剪贴板；请另存为文件":
         "The item is over %1 MB and cannot be copied to the clipboard; save it as a file",
     "选中的数据超过 %1 MB，无法复制": "The selection is over %1 MB and cannot be copied",
+    "标签页(&B)": "Ta&bbed View",
+    "以标签页显示文档窗口": "Show the document windows as tabs",
     # The detail text: labels padded to ten columns.
     "类型      :  ": "Type      :  ",
     "起始位置  :  ": "Offset    :  ",

@@ -463,6 +463,17 @@ ASN.1 BER/DER data viewer</translation>
     </message>
 </context>
 <context>
+    <name>WindowMenu</name>
+    <message>
+        <source>标签页(&amp;B)</source>
+        <translation>Ta&amp;bbed View</translation>
+    </message>
+    <message>
+        <source>以标签页显示文档窗口</source>
+        <translation>Show the document windows as tabs</translation>
+    </message>
+</context>
+<context>
     <name>hex::HexWidget</name>
     <message>
         <source>选中的数据太大，无法复制</source>

@@ -22,6 +22,7 @@
 #include "app/child_frame.h"
 #include "app/language.h"
 #include "app/main_frame.h"
+#include "app/window_menu.h"
 #include "app/window_state.h"
 #include "gui_support.h"
 #include "views/hex_view.h"
@@ -352,6 +353,46 @@ class NativeTest : public QObject {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             QCOMPARE(QApplication::focusWidget(), chain[i]);
         }
+    }
+
+    void window_menu_lists_documents() {
+        CMainFrame frame;
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        const QString a = sandbox_->File("a.der", gui_test::SampleDer());
+        const QString b = sandbox_->File("b&c.der", gui_test::SampleDer());
+        frame.openPath(a);
+        frame.openPath(b);
+        frame.windowList()->rebuild();
+        QStringList texts;
+        QList<bool> checked;
+        for (QAction *action : frame.windowList()->documentActions()) {
+            texts << action->text();
+            checked << action->isChecked();
+        }
+        QCOMPARE(texts, QStringList({"&1 " + a, "&2 " + QString(b).replace("&", "&&")}));
+        QCOMPARE(checked, QList<bool>({false, true}));  // the active one
+
+        frame.windowList()->documentActions().first()->trigger();  // choosing one activates it
+        QCOMPARE(frame.activeChild(), frame.childFrames().first());
+
+        // Ctrl+F4 closes the active document only.
+        QTest::keyClick(&frame, Qt::Key_F4, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(frame.childFrames().size(), 1);
+        frame.windowList()->rebuild();
+        QCOMPARE(frame.windowList()->documentActions().size(), 1);
+        QVERIFY(frame.windowList()->documentActions().first()->text().endsWith(
+            QStringLiteral("b&&c.der")));
+
+        // The tabbed view, kept for the next window.
+        frame.windowList()->tabbedAction()->setChecked(true);
+        QCOMPARE(frame.mdiArea()->viewMode(), QMdiArea::TabbedView);
+        CMainFrame next;
+        QCOMPARE(next.mdiArea()->viewMode(), QMdiArea::TabbedView);
+        next.windowList()->tabbedAction()->setChecked(false);
+        QCOMPARE(next.mdiArea()->viewMode(), QMdiArea::SubWindowView);
     }
 
   private:
