@@ -91,6 +91,18 @@ void CChildFrame::createActions() {
     connect(goToAction_, &QAction::triggered, this, &CChildFrame::showGoToDialog);
     addActions({findAction_, findNext, findPrevious, goToAction_});
 
+    // F8 / Shift+F8: the next and previous problem, from any pane.
+    for (const auto &[key, step] : {std::pair{QKeySequence(Qt::Key_F8), 1},
+                                    std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F8), -1}}) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const int by = step;
+        connect(action, &QAction::triggered, this,
+                [this, by] { problemsView()->selectNextProblem(by); });
+        addAction(action);
+    }
+
     // Ctrl++ / Ctrl+- / Ctrl+0: the hex and detail panes' text size.
     const struct {
         QList<QKeySequence> keys;

@@ -122,6 +122,9 @@ EN = {
     "选中的数据超过 %1 MB，无法复制": "The selection is over %1 MB and cannot be copied",
     "标签页(&B)": "Ta&bbed View",
     "以标签页显示文档窗口": "Show the document windows as tabs",
+    "全部": "All",
+    "筛选类型或消息": "Filter type or message",
+    "（显示 %1 个）": " (%1 shown)",
     # The detail text: labels padded to ten columns.
     "类型      :  ": "Type      :  ",
     "起始位置  :  ": "Offset    :  ",

@@ -277,6 +277,26 @@ ASN.1 BER/DER data viewer</translation>
         <source>问题：%1 个错误，%2 个警告</source>
         <translation>Problems: %1 errors, %2 warnings</translation>
     </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>筛选类型或消息</source>
+        <translation>Filter type or message</translation>
+    </message>
+    <message>
+        <source>（显示 %1 个）</source>
+        <translation> (%1 shown)</translation>
+    </message>
 </context>
 <context>
     <name>DetailText</name>

@@ -17,6 +17,9 @@
 #include <memory>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTableView>
 #include "app/child_frame.h"
@@ -393,6 +396,47 @@ class NativeTest : public QObject {
         QCOMPARE(next.mdiArea()->viewMode(), QMdiArea::TabbedView);
         next.windowList()->tabbedAction()->setChecked(false);
         QCOMPARE(next.mdiArea()->viewMode(), QMdiArea::SubWindowView);
+    }
+
+    void problems_f8_sort_and_filter() {
+        CMainFrame frame;
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        CChildFrame *child = frame.openPath(sandbox_->File(
+            "a.der", gui_test::ReadSource(QStringLiteral("docs/screenshot-cert.der"))));
+        CProblemsView *problems = child->problemsView();
+        const ProblemsModel *model = problems->model();
+        QCOMPARE(model->rowCount(), 3);  // two errors, then a warning
+        child->treeView()->tree()->setFocus();
+
+        // F8 from the tree: first, second, third, round to the first; Shift+F8 back.
+        const int order[] = {0, 1, 2, 0};
+        for (int row : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+            QCOMPARE(child->selection().item(), model->nodeOf(row));
+            QCOMPARE(child->treeView()->currentNode(), model->nodeOf(row));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8, Qt::ShiftModifier);
+        QCOMPARE(child->selection().item(), model->nodeOf(2));
+
+        // Sorted by offset, largest first: the warning (offset 135) leads.
+        problems->table()->sortByColumn(ProblemsModel::kOffsetColumn, Qt::DescendingOrder);
+        QCOMPARE(problems->filter()->index(0, ProblemsModel::kSeverityColumn).data().toString(),
+                 QStringLiteral("警告"));
+        QCOMPARE(problems->filter()->index(2, ProblemsModel::kOffsetColumn).data().toString(),
+                 QStringLiteral("13"));
+
+        // Filters: warnings only; errors whose text holds "time"; the title counts.
+        problems->severityBox()->setCurrentIndex(int(ProblemsFilter::Severities::warnings));
+        QCOMPARE(problems->filter()->rowCount(), 1);
+        problems->severityBox()->setCurrentIndex(int(ProblemsFilter::Severities::errors));
+        problems->filterEdit()->setText(QStringLiteral("TIME"));
+        QCOMPARE(problems->filter()->rowCount(), 1);
+        QVERIFY2(problems->title()->text().contains(QStringLiteral("显示 1 个")),
+                 qPrintable(problems->title()->text()));
+        QVERIFY(problems->selectNextProblem(1));
+        QCOMPARE(child->document().store().record(child->selection().item()).offset, 120);
     }
 
   private:
