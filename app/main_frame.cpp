@@ -23,6 +23,7 @@
 #include "app/app_identity.h"
 #include "app/child_frame.h"
 #include "app/language.h"
+#include "app/position_label.h"
 #include "app/window_menu.h"
 #include "app/window_state.h"
 #include "views/hex_view.h"
@@ -211,6 +212,8 @@ void CMainFrame::createBars() {
     documentStatus_ = new QLabel(this);
     documentStatus_->setObjectName(QStringLiteral("document_status"));
     statusBar()->addWidget(readyLabel_, 1);
+    position_ = new PositionLabel(this);
+    statusBar()->addPermanentWidget(position_);
     statusBar()->addPermanentWidget(documentStatus_);
 }
 
@@ -312,6 +315,7 @@ void CMainFrame::updateForActiveChild() {
     // A maximised document window adds " - [its title]" itself.
     setWindowTitle(sub && !sub->isMaximized() ? title + QStringLiteral(" - ") + sub->windowTitle()
                                               : title);
+    if (position_) position_->follow(child);
     if (!child) {
         documentStatus_->clear();
         return;

@@ -14,6 +14,7 @@ class QMenu;
 class QToolBar;
 class CChildFrame;
 class WindowMenu;
+class PositionLabel;
 
 // 1 while data encapsulated in OCTET STRING and BIT STRING items is decoded;
 // 0 at program start. Read by each load.
@@ -56,6 +57,8 @@ class CMainFrame : public QMainWindow {
     // The active document's load outcome (errors and warnings, or why
     // nothing is shown).
     QLabel *documentStatus() const { return documentStatus_; }
+    // The caret's offset and the selected item's byte range.
+    PositionLabel *positionLabel() const { return position_; }
 
     static const QString kOpenFilter;
 
@@ -102,4 +105,5 @@ class CMainFrame : public QMainWindow {
     QAction *aboutAction_ = nullptr;
     QLabel *readyLabel_ = nullptr;
     QLabel *documentStatus_ = nullptr;
+    PositionLabel *position_ = nullptr;
 };

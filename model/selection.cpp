@@ -31,6 +31,7 @@ void Selection::set_caret(std::uint64_t offset) {
     if (placing_) return;  // the report of our own caretPlaced
     caret_ = offset;
     if (!going_) mark_ = {};
+    emit caretMoved(offset);
     const NodeId root = document_.first_top_level();
     if (root == kNoItem) return;
     const NodeId found = document_.store().find_innermost(root, offset & 0xFFFFFFFFu);

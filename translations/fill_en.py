@@ -125,6 +125,8 @@ EN = {
     "全部": "All",
     "筛选类型或消息": "Filter type or message",
     "（显示 %1 个）": " (%1 shown)",
+    "偏移 %1 (0x%2)": "Offset %1 (0x%2)",
+    "项 %1-%2（%3 字节）": "Item %1-%2 (%3 bytes)",
     # The detail text: labels padded to ten columns.
     "类型      :  ": "Type      :  ",
     "起始位置  :  ": "Offset    :  ",

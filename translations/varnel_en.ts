@@ -456,6 +456,17 @@ ASN.1 BER/DER data viewer</translation>
     </message>
 </context>
 <context>
+    <name>PositionLabel</name>
+    <message>
+        <source>偏移 %1 (0x%2)</source>
+        <translation>Offset %1 (0x%2)</translation>
+    </message>
+    <message>
+        <source>项 %1-%2（%3 字节）</source>
+        <translation>Item %1-%2 (%3 bytes)</translation>
+    </message>
+</context>
+<context>
     <name>ProblemsModel</name>
     <message>
         <source>错误</source>

@@ -25,6 +25,7 @@
 #include "app/child_frame.h"
 #include "app/language.h"
 #include "app/main_frame.h"
+#include "app/position_label.h"
 #include "app/window_menu.h"
 #include "app/window_state.h"
 #include "gui_support.h"
@@ -437,6 +438,22 @@ class NativeTest : public QObject {
                  qPrintable(problems->title()->text()));
         QVERIFY(problems->selectNextProblem(1));
         QCOMPARE(child->document().store().record(child->selection().item()).offset, 120);
+    }
+
+    void status_bar_shows_caret_and_item_range() {
+        CMainFrame frame;
+        frame.show();
+        CChildFrame *child = frame.openPath(sandbox_->File(
+            "a.der", gui_test::ReadSource(QStringLiteral("docs/screenshot-cert.der"))));
+        // The serial number: 2 header bytes and 20 content bytes at 13.
+        const auto serial = child->problemsView()->model()->nodeOf(0);
+        child->selection().set_item(serial);
+        QCOMPARE(frame.positionLabel()->text(),
+                 QStringLiteral("偏移 13 (0xD)  项 13-35（22 字节）"));
+        // A caret move inside the same item still updates the offset.
+        child->selection().go_to_offset(30);
+        QVERIFY2(frame.positionLabel()->text().startsWith(QStringLiteral("偏移 30 (0x1E)  项 ")),
+                 qPrintable(frame.positionLabel()->text()));
     }
 
   private:
