@@ -127,6 +127,8 @@ EN = {
     "（显示 %1 个）": " (%1 shown)",
     "偏移 %1 (0x%2)": "Offset %1 (0x%2)",
     "项 %1-%2（%3 字节）": "Item %1-%2 (%3 bytes)",
+    "十六进制数据": "Hex data",
+    "偏移 %1 (0x%2)，字节 %3": "Offset %1 (0x%2), byte %3",
     # The detail text: labels padded to ten columns.
     "类型      :  ": "Type      :  ",
     "起始位置  :  ": "Offset    :  ",

@@ -542,5 +542,13 @@ ASN.1 BER/DER data viewer</translation>
         <source>选中的数据超过 %1 MB，无法复制</source>
         <translation>The selection is over %1 MB and cannot be copied</translation>
     </message>
+    <message>
+        <source>十六进制数据</source>
+        <translation>Hex data</translation>
+    </message>
+    <message>
+        <source>偏移 %1 (0x%2)，字节 %3</source>
+        <translation>Offset %1 (0x%2), byte %3</translation>
+    </message>
 </context>
 </TS>

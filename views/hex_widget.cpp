@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "model/hex_text.h"
+#include "views/hex_accessible.h"
 #include "views/palette_colours.h"
 
 namespace hex {
@@ -78,6 +79,7 @@ class HexStatusLine : public QWidget {
 };
 
 HexWidget::HexWidget(QWidget *parent) : QAbstractScrollArea(parent) {
+    HexAccessible::install();
     colors_ = defaultHexColors(palette());
     statusLine_ = new HexStatusLine(this);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -400,7 +402,13 @@ void HexWidget::moveCaret(std::uint64_t target, bool extend, bool firstDigit) {
 }
 
 void HexWidget::notifyCaretMoved() {
+    HexAccessible::caretMoved(this);
     emit hexNotify(HexNotifyHeader{this, id_, kNotifyCaretMoved});
+}
+
+int HexWidget::byteAt(std::uint64_t offset) const {
+    if (!data_ || offset >= size_) return -1;
+    return int(std::to_integer<unsigned char>(data_[offset]));
 }
 
 void HexWidget::showMessage(const QString &text) {

@@ -53,6 +53,8 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     bool isCreated() const { return created_; }
     unsigned controlId() const { return id_; }
     std::uint64_t dataSize() const { return size_; }
+    // The byte at an offset, or -1 past the data.
+    int byteAt(std::uint64_t offset) const;
     bool caretOnFirstDigit() const { return firstDigit_; }
     Pane caretPane() const { return caretPane_; }
 

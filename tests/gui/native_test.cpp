@@ -1,6 +1,7 @@
 // How the viewer fits the desktop: the window language and its switch,
 // palettes, fonts, the first window's size.
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -454,6 +455,28 @@ class NativeTest : public QObject {
         child->selection().go_to_offset(30);
         QVERIFY2(frame.positionLabel()->text().startsWith(QStringLiteral("偏移 30 (0x1E)  项 ")),
                  qPrintable(frame.positionLabel()->text()));
+    }
+
+    void hex_and_details_speak() {
+        CMainFrame frame;
+        frame.show();
+        CChildFrame *child = frame.openPath(sandbox_->File(
+            "a.der", gui_test::ReadSource(QStringLiteral("docs/screenshot-cert.der"))));
+        child->selection().set_item(child->problemsView()->model()->nodeOf(0));  // at 13: 02
+        QAccessibleInterface *hex =
+            QAccessible::queryAccessibleInterface(child->hexView()->control()->Widget());
+        QVERIFY(hex);
+        QCOMPARE(hex->text(QAccessible::Name), QStringLiteral("十六进制数据"));
+        QCOMPARE(hex->text(QAccessible::Value), QStringLiteral("偏移 13 (0xD)，字节 02"));
+        child->selection().go_to_offset(16);
+        QCOMPARE(hex->text(QAccessible::Value), QStringLiteral("偏移 16 (0x10)，字节 5B"));
+
+        QAccessibleInterface *details =
+            QAccessible::queryAccessibleInterface(child->infoView()->edit());
+        QVERIFY(details && details->textInterface());
+        QVERIFY(details->textInterface()
+                    ->text(0, details->textInterface()->characterCount())
+                    .startsWith(QStringLiteral("类型      :  ")));
     }
 
   private:
