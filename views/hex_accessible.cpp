@@ -16,7 +16,8 @@ QAccessibleInterface *makeInterface(const QString &className, QObject *object) {
 
 }  // namespace
 
-HexAccessible::HexAccessible(HexWidget *widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+HexAccessible::HexAccessible(HexWidget *widget)
+    : QAccessibleWidget(widget, QAccessible::StaticText) {}
 
 HexWidget *HexAccessible::hexWidget() const {
     return static_cast<HexWidget *>(widget());
