@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QTableView>
 #include <algorithm>
 #include <cerrno>
 #include <set>
@@ -21,9 +23,11 @@
 #include "model/load_job.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
+#include "views/pane_fonts.h"
 #include "views/problems_view.h"
 #include "views/search_bar.h"
 #include "views/tree_model.h"
+#include "views/tree_control.h"
 #include "views/tree_view.h"
 
 CChildFrame::CChildFrame(QWidget *parent)
@@ -46,6 +50,7 @@ CChildFrame::CChildFrame(QWidget *parent)
 
     createActions();
     createLoadPanel();
+    setTabOrderOfPanes();
     connect(tree, &CAsn1TreeView::statusMessage, this, &CChildFrame::statusMessage);
     connect(hex, &CAsn1HexView::goToWanted, this, &CChildFrame::showGoToDialog);
     splitters_ready = 1;
@@ -79,7 +84,7 @@ CProblemsView *CChildFrame::problemsView() const {
 
 void CChildFrame::createActions() {
     // Within this document window, whichever pane has the focus.
-    findAction_ = new QAction(tr("查找(&F)..."), this);
+    findAction_ = new QAction(this);
     findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     findAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(findAction_, &QAction::triggered, this, [this] { treeView()->openSearchBar(); });
@@ -98,11 +103,70 @@ void CChildFrame::createActions() {
     findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     findPrevious->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(findPrevious, &QAction::triggered, this, [findAgain] { findAgain(false); });
-    goToAction_ = new QAction(tr("转到偏移(&G)..."), this);
+    goToAction_ = new QAction(this);
     goToAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     goToAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(goToAction_, &QAction::triggered, this, &CChildFrame::showGoToDialog);
     addActions({findAction_, findNext, findPrevious, goToAction_});
+
+    // F8 / Shift+F8: the next and previous problem, from any pane.
+    for (const auto &[key, step] : {std::pair{QKeySequence(Qt::Key_F8), 1},
+                                    std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F8), -1}}) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const int by = step;
+        connect(action, &QAction::triggered, this,
+                [this, by] { problemsView()->selectNextProblem(by); });
+        addAction(action);
+    }
+
+    // Ctrl++ / Ctrl+- / Ctrl+0: the hex and detail panes' text size.
+    const struct {
+        QList<QKeySequence> keys;
+        int step;
+    } zooms[] = {
+        {{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, 1},
+        {{QKeySequence(Qt::CTRL | Qt::Key_Minus)}, -1},
+        {{QKeySequence(Qt::CTRL | Qt::Key_0)}, 0}};
+    for (const auto &zoom : zooms) {
+        auto *action = new QAction(this);
+        action->setShortcuts(zoom.keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const int step = zoom.step;
+        connect(action, &QAction::triggered, this,
+                [this, step] { setZoom(step == 0 ? 0 : zoom_ + step); });
+        addAction(action);
+    }
+    retranslateUi();
+}
+
+void CChildFrame::setTabOrderOfPanes() {
+    // Tab / Shift+Tab: tree -> hex -> details -> problems and back. Neither
+    // the details nor the problems list keeps Tab for itself.
+    QWidget *chain[] = {treeView()->tree(), hexView()->control()->Widget(), infoView()->edit(),
+                        problemsView()->table()};
+    infoView()->edit()->setTabChangesFocus(true);
+    problemsView()->table()->setTabKeyNavigation(false);
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
+        if (chain[i] && chain[i + 1]) QWidget::setTabOrder(chain[i], chain[i + 1]);
+    }
+}
+
+void CChildFrame::setZoom(int step) {
+    zoom_ = std::clamp(step, pane_fonts::kMinZoom, pane_fonts::kMaxZoom);
+    hexView()->setZoom(zoom_);
+    infoView()->setZoom(zoom_);
+}
+
+void CChildFrame::retranslateUi() {
+    findAction_->setText(tr("查找(&F)..."));
+    goToAction_->setText(tr("转到偏移(&G)..."));
+}
+
+void CChildFrame::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslateUi();
+    QWidget::changeEvent(event);
 }
 
 bool CChildFrame::goToOffset(const QString &text, QString *error) {

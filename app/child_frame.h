@@ -75,6 +75,10 @@ class CChildFrame : public QWidget {
     // Asks for the offset (Ctrl+G), again after a wrong one.
     void showGoToDialog();
 
+    // Text size of the hex and detail panes, in points from the normal one.
+    int zoom() const { return zoom_; }
+    void setZoom(int step);
+
     QAction *findAction() const { return findAction_; }
     QAction *goToAction() const { return goToAction_; }
 
@@ -100,6 +104,7 @@ class CChildFrame : public QWidget {
     void loadCancelled();
 
   protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // A restore from minimised shows the frame again without resizing it.
     void showEvent(QShowEvent *event) override;
@@ -118,6 +123,8 @@ class CChildFrame : public QWidget {
     };
     KeptView keepView() const;
     void restoreView(const KeptView &kept);
+    void retranslateUi();
+    void setTabOrderOfPanes();
 
     // Declared before the panes' pointers and made first: the panes hold
     // references to both.
@@ -137,4 +144,5 @@ class CChildFrame : public QWidget {
     QTimer *progressTimer_ = nullptr;
     // Set while a reload of a shown file runs: put back when it ends.
     std::optional<KeptView> keptView_;
+    int zoom_ = 0;
 };

@@ -42,6 +42,10 @@ QList<QCommandLineOption> ViewerOptions() {
                            QStringLiteral("Open the files, save a picture of the main window as "
                                           "PNG to <png> and quit."),
                            QStringLiteral("png")),
+        QCommandLineOption(QStringLiteral("lang"),
+                           QStringLiteral("Window language for this run: zh (Chinese, the "
+                                          "default) or en (English)."),
+                           QStringLiteral("zh|en")),
     };
 }
 
@@ -126,6 +130,7 @@ CommandLine ParseCommandLine(const QStringList &arguments, QString *error) {
         if (!line.options.contains(name)) line.options << name;
     }
     line.screenshot = parser.value(QStringLiteral("screenshot"));
+    line.language = parser.value(QStringLiteral("lang"));
     for (const QString &file : parser.positionalArguments())
         line.files << QFileInfo(file).absoluteFilePath();
     return line;

@@ -7,11 +7,13 @@
 
 #include "app/child_frame.h"
 #include "app/command_line.h"
+#include "app/language.h"
 #include "app/main_frame.h"
 #include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "app/varnel_app.h"
 #include "model/work_dir.h"
+#include "views/palette_colours.h"
 #include "views/tree_view.h"
 
 namespace {
@@ -59,6 +61,24 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "varnel: %s\nTry 'varnel --help'.\n", qPrintable(error));
         return 1;
     }
+    // VARNEL_PALETTE=dark: Qt's Fusion style with a dark palette, for trying
+    // the panes on one where the desktop has none.
+    if (qgetenv("VARNEL_PALETTE") == "dark") {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(palette_colours::darkPalette());
+    }
+    // The language first: the windows are made in it.
+    app::Language language = app::savedLanguage();
+    if (!line.language.isEmpty()) {
+        const auto chosen = app::parseLanguage(line.language);
+        if (!chosen) {
+            std::fprintf(stderr, "varnel: unknown language '%s' (zh or en)\n",
+                         qPrintable(line.language));
+            return 1;
+        }
+        language = *chosen;
+    }
+    app::applyLanguage(language);
     SingleInstance instance;
     if (line.handsOver() &&
         instance.HandOverOrServe(line.files) == SingleInstance::Start::handedOver)

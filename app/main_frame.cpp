@@ -24,6 +24,10 @@
 #include "app/about_dialog.h"
 #include "app/app_identity.h"
 #include "app/child_frame.h"
+#include "app/language.h"
+#include "app/position_label.h"
+#include "app/window_menu.h"
+#include "app/window_state.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
 #include "views/problems_view.h"
@@ -56,9 +60,59 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), mdi_(new QMdiArea
     createBars();
     setAcceptDrops(true);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { updateForActiveChild(); });
-    resize(1100, 760);
+    app::restoreMainWindow(*this);
+    retranslateUi();
+}
+
+void CMainFrame::retranslateUi() {
+    openAction_->setText(tr("打开(&O)..."));
+    openAction_->setStatusTip(tr("打开现有文档"));
+    openAction_->setToolTip(tr("打开"));
+    clipboardAction_->setText(tr("从剪贴板打开(&P)"));
+    clipboardAction_->setStatusTip(tr("把剪贴板中的文本或数据作为新文档打开"));
+    reloadAction_->setText(tr("重新载入(&R)"));
+    reloadAction_->setStatusTip(tr("按当前的“解析封装”设置重新载入活动文档"));
+    closeAction_->setText(tr("关闭(&C)"));
+    closeAction_->setStatusTip(tr("关闭活动文档"));
+    exitAction_->setText(tr("退出(&X)"));
+    exitAction_->setStatusTip(tr("退出应用程序"));
+    statusbarAction_->setText(tr("状态栏(&S)"));
+    statusbarAction_->setStatusTip(tr("显示或隐藏状态栏"));
+    toolbarAction_->setText(tr("工具栏(&T)"));
+    toolbarAction_->setStatusTip(tr("显示或隐藏工具栏"));
+    cascadeAction_->setText(tr("层叠(&C)"));
+    cascadeAction_->setStatusTip(tr("以层叠方式排列窗口"));
+    tileHAction_->setText(tr("水平平铺(&T)"));
+    tileHAction_->setStatusTip(tr("上下排列窗口，互不重叠"));
+    tileVAction_->setText(tr("垂直平铺(&V)"));
+    tileVAction_->setStatusTip(tr("左右排列窗口，互不重叠"));
+    arrangeAction_->setText(tr("排列图标(&A)"));
+    arrangeAction_->setStatusTip(tr("在窗口底部排列图标"));
+    encapsulationAction_->setText(tr("解析封装"));
+    encapsulationAction_->setStatusTip(tr("解析 BIT/OCTET  STRING 中的封装数据"));
+    aboutAction_->setText(tr("关于 / 捐赠(&A)..."));
+    aboutAction_->setStatusTip(tr("显示程序信息和版本号"));
+    aboutAction_->setToolTip(tr("关于"));
+    fileMenu_->setTitle(tr("文件(&F)"));
+    viewMenu_->setTitle(tr("视图(&V)"));
+    languageMenu_->setTitle(tr("语言(&L)"));
+    windowMenu_->setTitle(tr("窗口(&W)"));
+    helpMenu_->setTitle(tr("帮助(&H)"));
+    recentPlaceholder_->setText(tr("最近的文件"));
+    toolBar_->setWindowTitle(tr("标准"));
+    readyLabel_->setText(tr("就绪"));
     rebuildRecentMenu();
     updateForActiveChild();
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event) {
+    app::saveMainWindow(*this);
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslateUi();
+    QMainWindow::changeEvent(event);
 }
 
 CMainFrame::~CMainFrame() {
@@ -67,60 +121,47 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::createActions() {
-    openAction_ = new QAction(tr("打开(&O)..."), this);
+    openAction_ = new QAction(this);
     openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    openAction_->setStatusTip(tr("打开现有文档"));
-    openAction_->setToolTip(tr("打开"));
     openAction_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     connect(openAction_, &QAction::triggered, this, &CMainFrame::onFileOpen);
 
-    clipboardAction_ = new QAction(tr("从剪贴板打开(&P)"), this);
+    clipboardAction_ = new QAction(this);
     clipboardAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-    clipboardAction_->setStatusTip(tr("把剪贴板中的文本或数据作为新文档打开"));
     connect(clipboardAction_, &QAction::triggered, this, &CMainFrame::onOpenClipboard);
 
-    reloadAction_ = new QAction(tr("重新载入(&R)"), this);
+    reloadAction_ = new QAction(this);
     reloadAction_->setShortcut(QKeySequence(Qt::Key_F5));
-    reloadAction_->setStatusTip(tr("按当前的“解析封装”设置重新载入活动文档"));
     connect(reloadAction_, &QAction::triggered, this, &CMainFrame::onReload);
 
-    closeAction_ = new QAction(tr("关闭(&C)"), this);
-    closeAction_->setStatusTip(tr("关闭活动文档"));
+    closeAction_ = new QAction(this);
+    closeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     connect(closeAction_, &QAction::triggered, mdi_, &QMdiArea::closeActiveSubWindow);
 
-    exitAction_ = new QAction(tr("退出(&X)"), this);
-    exitAction_->setStatusTip(tr("退出应用程序"));
+    exitAction_ = new QAction(this);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
 
-    statusbarAction_ = new QAction(tr("状态栏(&S)"), this);
+    statusbarAction_ = new QAction(this);
     statusbarAction_->setCheckable(true);
     statusbarAction_->setChecked(true);
-    statusbarAction_->setStatusTip(tr("显示或隐藏状态栏"));
     connect(statusbarAction_, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
 
-    cascadeAction_ = new QAction(tr("层叠(&C)"), this);
-    cascadeAction_->setStatusTip(tr("以层叠方式排列窗口"));
+    cascadeAction_ = new QAction(this);
     connect(cascadeAction_, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
-    tileHAction_ = new QAction(tr("水平平铺(&T)"), this);
-    tileHAction_->setStatusTip(tr("上下排列窗口，互不重叠"));
+    tileHAction_ = new QAction(this);
     connect(tileHAction_, &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
-    tileVAction_ = new QAction(tr("垂直平铺(&V)"), this);
-    tileVAction_->setStatusTip(tr("左右排列窗口，互不重叠"));
+    tileVAction_ = new QAction(this);
     connect(tileVAction_, &QAction::triggered, this, [this] { tile(Qt::Vertical); });
-    arrangeAction_ = new QAction(tr("排列图标(&A)"), this);
-    arrangeAction_->setStatusTip(tr("在窗口底部排列图标"));
+    arrangeAction_ = new QAction(this);
     connect(arrangeAction_, &QAction::triggered, this, &CMainFrame::arrangeIcons);
 
-    encapsulationAction_ = new QAction(tr("解析封装"), this);
+    encapsulationAction_ = new QAction(this);
     encapsulationAction_->setCheckable(true);
     encapsulationAction_->setChecked(encapsulation_toggle != 0);
-    encapsulationAction_->setStatusTip(tr("解析 BIT/OCTET  STRING 中的封装数据"));
     connect(encapsulationAction_, &QAction::triggered, this, &CMainFrame::onEncapsulationToggle);
 
-    aboutAction_ = new QAction(tr("关于 / 捐赠(&A)..."), this);
-    aboutAction_->setStatusTip(tr("显示程序信息和版本号"));
-    aboutAction_->setToolTip(tr("关于"));
+    aboutAction_ = new QAction(this);
     aboutAction_->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     connect(aboutAction_, &QAction::triggered, this, &CMainFrame::onAppAbout);
 
@@ -136,13 +177,13 @@ void CMainFrame::createActions() {
 }
 
 void CMainFrame::createMenus() {
-    fileMenu_ = menuBar()->addMenu(tr("文件(&F)"));
+    fileMenu_ = menuBar()->addMenu(QString());
     fileMenu_->addAction(openAction_);
     fileMenu_->addAction(clipboardAction_);
     fileMenu_->addAction(reloadAction_);
     fileMenu_->addAction(closeAction_);
     recentSeparator_ = fileMenu_->addSeparator();
-    recentPlaceholder_ = fileMenu_->addAction(tr("最近的文件"));
+    recentPlaceholder_ = fileMenu_->addAction(QString());
     recentPlaceholder_->setEnabled(false);
     for (int i = 0; i < kMaxRecentFiles; ++i) {
         auto *action = new QAction(this);
@@ -154,29 +195,31 @@ void CMainFrame::createMenus() {
     fileMenu_->addSeparator();
     fileMenu_->addAction(exitAction_);
 
-    toolBar_ = new QToolBar(tr("标准"), this);
+    toolBar_ = new QToolBar(this);
     toolBar_->setObjectName(QStringLiteral("tool_bar"));
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
     toolBar_->setIconSize(QSize(16, 16));
     toolbarAction_ = toolBar_->toggleViewAction();
-    toolbarAction_->setText(tr("工具栏(&T)"));
-    toolbarAction_->setStatusTip(tr("显示或隐藏工具栏"));
 
-    QMenu *view = menuBar()->addMenu(tr("视图(&V)"));
-    view->addAction(toolbarAction_);
-    view->addAction(statusbarAction_);
+    viewMenu_ = menuBar()->addMenu(QString());
+    viewMenu_->addAction(toolbarAction_);
+    viewMenu_->addAction(statusbarAction_);
+    viewMenu_->addSeparator();
+    languageMenu_ = app::createLanguageMenu(viewMenu_);
+    viewMenu_->addMenu(languageMenu_);
 
-    QMenu *window = menuBar()->addMenu(tr("窗口(&W)"));
-    window->addAction(cascadeAction_);
-    window->addAction(tileHAction_);
-    window->addAction(tileVAction_);
-    window->addAction(arrangeAction_);
+    windowMenu_ = menuBar()->addMenu(QString());
+    windowMenu_->addAction(cascadeAction_);
+    windowMenu_->addAction(tileHAction_);
+    windowMenu_->addAction(tileVAction_);
+    windowMenu_->addAction(arrangeAction_);
+    windowList_ = new WindowMenu(mdi_, windowMenu_);
 
-    QMenu *help = menuBar()->addMenu(tr("帮助(&H)"));
-    help->addAction(encapsulationAction_);
-    help->addSeparator();
-    help->addAction(aboutAction_);
+    helpMenu_ = menuBar()->addMenu(QString());
+    helpMenu_->addAction(encapsulationAction_);
+    helpMenu_->addSeparator();
+    helpMenu_->addAction(aboutAction_);
 }
 
 void CMainFrame::createBars() {
@@ -185,10 +228,12 @@ void CMainFrame::createBars() {
     toolBar_->addAction(aboutAction_);
     addToolBar(Qt::TopToolBarArea, toolBar_);
 
-    readyLabel_ = new QLabel(tr("就绪"), this);
+    readyLabel_ = new QLabel(this);
     documentStatus_ = new QLabel(this);
     documentStatus_->setObjectName(QStringLiteral("document_status"));
     statusBar()->addWidget(readyLabel_, 1);
+    position_ = new PositionLabel(this);
+    statusBar()->addPermanentWidget(position_);
     statusBar()->addPermanentWidget(documentStatus_);
 }
 
@@ -197,6 +242,7 @@ CChildFrame *CMainFrame::openPath(const QString &path) {
     QMdiSubWindow *sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(app::appIcon());
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this] { updateForActiveChild(); });
     connect(child, &CChildFrame::statusMessage, this,
             [this](const QString &text) { statusBar()->showMessage(text, 5000); });
     connect(&child->document(), &varnel::Document::reloaded, this,
@@ -359,7 +405,10 @@ void CMainFrame::updateForActiveChild() {
     closeAction_->setEnabled(sub != nullptr);
     reloadAction_->setEnabled(child != nullptr);
     const QString title = app::applicationName();
-    setWindowTitle(sub ? title + QStringLiteral(" - ") + sub->windowTitle() : title);
+    // A maximised document window adds " - [its title]" itself.
+    setWindowTitle(sub && !sub->isMaximized() ? title + QStringLiteral(" - ") + sub->windowTitle()
+                                              : title);
+    if (position_) position_->follow(child);
     if (!child) {
         documentStatus_->clear();
         return;

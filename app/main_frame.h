@@ -13,6 +13,8 @@ class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class CChildFrame;
+class WindowMenu;
+class PositionLabel;
 
 // 1 while data encapsulated in OCTET STRING and BIT STRING items is decoded;
 // 0 at program start. Read by each load.
@@ -61,14 +63,23 @@ class CMainFrame : public QMainWindow {
     QAction *aboutAction() const { return aboutAction_; }
     QToolBar *toolBar() const { return toolBar_; }
     QMenu *fileMenu() const { return fileMenu_; }
+    QMenu *viewMenu() const { return viewMenu_; }
+    QMenu *languageMenu() const { return languageMenu_; }
+    QMenu *windowMenu() const { return windowMenu_; }
+    WindowMenu *windowList() const { return windowList_; }
+    QAction *closeAction() const { return closeAction_; }
     // The active document's load outcome (errors and warnings, or why
     // nothing is shown).
     QLabel *documentStatus() const { return documentStatus_; }
+    // The caret's offset and the selected item's byte range.
+    PositionLabel *positionLabel() const { return position_; }
 
     // The open dialog's filters: ASN.1 files by their usual extensions, and all files.
     static QString openFilter();
 
   protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -76,6 +87,8 @@ class CMainFrame : public QMainWindow {
     void createActions();
     void createMenus();
     void createBars();
+    // Sets every text of the window in the current language.
+    void retranslateUi();
     void addRecentFile(const QString &path);
     void rebuildRecentMenu();
     void updateForActiveChild();
@@ -86,6 +99,11 @@ class CMainFrame : public QMainWindow {
     QMdiArea *mdi_;
     QToolBar *toolBar_ = nullptr;
     QMenu *fileMenu_ = nullptr;
+    QMenu *viewMenu_ = nullptr;
+    QMenu *languageMenu_ = nullptr;
+    QMenu *windowMenu_ = nullptr;
+    QMenu *helpMenu_ = nullptr;
+    WindowMenu *windowList_ = nullptr;
     QAction *openAction_ = nullptr;
     QAction *closeAction_ = nullptr;
     QAction *clipboardAction_ = nullptr;
@@ -105,4 +123,5 @@ class CMainFrame : public QMainWindow {
     QAction *aboutAction_ = nullptr;
     QLabel *readyLabel_ = nullptr;
     QLabel *documentStatus_ = nullptr;
+    PositionLabel *position_ = nullptr;
 };

@@ -1,26 +1,39 @@
 #include "model/detail_text.h"
 
+#include <QCoreApplication>
+
 #include "model/document.h"
 #include "model/dump_text.h"
 
 namespace varnel {
 
+namespace {
+
+// The labels are padded to one width in columns (a Chinese character takes
+// two), and so are their translations.
+QString caption(const char *source) {
+    return QCoreApplication::translate("DetailText", source);
+}
+
+}  // namespace
+
 QString detail_text(std::string_view label, const ItemRecord &record,
                     const std::vector<std::string_view> &lines, std::string_view form) {
     QString text;
-    text +=
-        QStringLiteral(u"类型      :  ") + dump_text_to_qstring(label) + QStringLiteral(u"\r\n");
-    text +=
-        QStringLiteral(u"起始位置  :  ") + QString::number(record.offset) + QStringLiteral(u"\r\n");
-    text += QStringLiteral(u"头长度    :  ") + QString::number(record.header_length) +
-            QStringLiteral(u"\r\n");
-    text += QStringLiteral(u"数据长度  :  ") + QString::number(record.content_length) +
-            QStringLiteral(u" 字节\r\n");
+    text += caption(QT_TRANSLATE_NOOP("DetailText", "类型      :  ")) +
+            dump_text_to_qstring(label) + QStringLiteral(u"\r\n");
+    text += caption(QT_TRANSLATE_NOOP("DetailText", "起始位置  :  ")) +
+            QString::number(record.offset) + QStringLiteral(u"\r\n");
+    text += caption(QT_TRANSLATE_NOOP("DetailText", "头长度    :  ")) +
+            QString::number(record.header_length) + QStringLiteral(u"\r\n");
+    text += caption(QT_TRANSLATE_NOOP("DetailText", "数据长度  :  ")) +
+            QString::number(record.content_length) +
+            caption(QT_TRANSLATE_NOOP("DetailText", " 字节\r\n"));
     if (!form.empty())
-        text +=
-            QStringLiteral(u"输入格式  :  ") + dump_text_to_qstring(form) + QStringLiteral(u"\r\n");
+        text += caption(QT_TRANSLATE_NOOP("DetailText", "输入格式  :  ")) + dump_text_to_qstring(form) +
+                QStringLiteral(u"\r\n");
     if (!lines.empty()) {
-        text += QStringLiteral(u"数据      :\r\n");
+        text += caption(QT_TRANSLATE_NOOP("DetailText", "数据      :\r\n"));
         for (std::string_view line : lines) text += QChar(u' ') + dump_text_to_qstring(line);
     }
     return text;
@@ -38,10 +51,10 @@ QString with_field_lines(QString text, const FieldNames &names, DumpStore::NodeI
     QString extra;
     const QString field = names.fieldLine(id);
     if (!field.isEmpty())
-        extra += QStringLiteral(u"字段      :  ") + field + QStringLiteral(u"\r\n");
+        extra += caption(QT_TRANSLATE_NOOP("DetailText", "字段      :  ")) + field + QStringLiteral(u"\r\n");
     const QString named = names.namedValue(id);
     if (!named.isEmpty())
-        extra += QStringLiteral(u"命名值    :  ") + named + QStringLiteral(u"\r\n");
+        extra += caption(QT_TRANSLATE_NOOP("DetailText", "命名值    :  ")) + named + QStringLiteral(u"\r\n");
     if (!extra.isEmpty()) text.insert(text.indexOf(QStringLiteral(u"\r\n")) + 2, extra);
     return text;
 }

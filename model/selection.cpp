@@ -31,6 +31,7 @@ void Selection::set_caret(std::uint64_t offset) {
     if (placing_) return;  // the report of our own caretPlaced
     caret_ = offset;
     if (!going_) mark_ = {};
+    emit caretMoved(offset);
     const NodeId found = innermost_at(offset);
     if (found == kNoItem) return;
     item_ = found;

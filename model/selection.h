@@ -66,6 +66,9 @@ class Selection : public QObject {
     // The hex caret must go onto this byte, brought into view, and the
     // bytes of mark() be marked.
     void goToRequested(std::uint64_t offset);
+    // The hex caret moved onto this byte (a report of the hex pane), before
+    // any itemChanged it causes. For displays of the position only.
+    void caretMoved(std::uint64_t offset);
 
   private:
     // The innermost item holding the byte, in whichever top-level item.

@@ -5,7 +5,7 @@ set -e
 PKGS="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev googletest \
 qt6-base-dev libgl-dev fonts-noto-cjk xvfb xauth openssl python3 clang-format \
 desktop-file-utils appstream libglib2.0-bin shared-mime-info dpkg-dev man-db groff-base \
-qt6-qpa-plugins qt6-translations-l10n"
+qt6-qpa-plugins qt6-translations-l10n qt6-tools-dev qt6-l10n-tools"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -6,12 +6,15 @@
 #include "model/document.h"
 #include "model/selection.h"
 #include "views/hex_widget.h"
+#include "views/palette_colours.h"
+#include "views/pane_fonts.h"
 
 CAsn1HexView::CAsn1HexView(const varnel::Document &document, varnel::Selection &selection,
                            QWidget *parent)
     : QWidget(parent), document_(document), selection_(selection), ctrl_(hex::CreateHexCtrl()) {
     hex::HEXCREATE create;
-    create.colors = hex::defaultHexColors(palette());
+    const QFont font = pane_fonts::fixedFont(pane_fonts::pixelsForPoints(kNormalPoints));
+    create.font = &font;
     create.parent = this;
     create.rect = QRect(0, 0, 900, 600);
     create.id = kControlId;
@@ -66,12 +69,26 @@ void CAsn1HexView::attachBytes(bool show) {
     ctrl_->AttachData(byteSource_);
 }
 
+void CAsn1HexView::setZoom(int step) {
+    if (QWidget *w = ctrl_->Widget())
+        w->setFont(pane_fonts::fixedFont(
+            pane_fonts::zoomedPixels(pane_fonts::pixelsForPoints(kNormalPoints), step)));
+}
+
 bool CAsn1HexView::QueryByteColors(hex::HEXBYTECOLOR &color) {
     varnel::ByteColours colours;
     if (!varnel::query_byte_colours(selected_ ? &*selected_ : nullptr, color.offset, colours))
         return false;
     color.back = colours.background;
     color.text = colours.text;
+    const QPalette &pal = ctrl_->Widget() ? ctrl_->Widget()->palette() : palette();
+    if (palette_colours::isDark(pal)) {
+        // Darker shades of the same hues under the palette's light text.
+        const QColor text = pal.color(QPalette::Text);
+        color.back =
+            hex::toColorRef(palette_colours::backgroundFor(hex::toQColor(color.back), text));
+        color.text = hex::toColorRef(text);
+    }
     return true;
 }
 

@@ -28,6 +28,10 @@ class CAsn1HexView : public QWidget, public hex::IHexVirtColors {
 
     hex::IHexCtrl *control() const { return ctrl_; }
 
+    // The bytes' size: the normal one plus `step` points.
+    static constexpr int kNormalPoints = 10;
+    void setZoom(int step);
+
     // Where the coloured bytes lie: the selected item's record, copied when
     // the item was selected; nothing before the first item is shown.
     const std::optional<varnel::ItemRecord> &selectedItem() const { return selected_; }

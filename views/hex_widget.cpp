@@ -12,6 +12,8 @@
 #include <algorithm>
 
 #include "model/hex_text.h"
+#include "views/hex_accessible.h"
+#include "views/palette_colours.h"
 
 namespace hex {
 
@@ -42,6 +44,12 @@ HexColors defaultHexColors(const QPalette &pal) {
     c.captionText = rgb(0, 0, 180);
     c.statusLabel = toColorRef(pal.color(QPalette::WindowText));
     c.statusValue = rgb(0, 0, 150);
+    if (palette_colours::isDark(pal)) {  // the same blues, readable on dark ground
+        c.captionText = toColorRef(
+            palette_colours::readableOn(toQColor(c.captionText), pal.color(QPalette::Base)));
+        c.statusValue = toColorRef(
+            palette_colours::readableOn(toQColor(c.statusValue), pal.color(QPalette::Button)));
+    }
     c.caretText = rgb(255, 255, 255);
     c.background = toColorRef(pal.color(QPalette::Base));
     c.selectedBack = toColorRef(pal.color(QPalette::Highlight));
@@ -71,6 +79,7 @@ class HexStatusLine : public QWidget {
 };
 
 HexWidget::HexWidget(QWidget *parent) : QAbstractScrollArea(parent) {
+    HexAccessible::install();
     colors_ = defaultHexColors(palette());
     statusLine_ = new HexStatusLine(this);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -88,7 +97,10 @@ HexWidget::~HexWidget() = default;
 
 bool HexWidget::Create(const HEXCREATE &create) {
     if (created_ || create.subclassExisting) return false;
-    if (!allZero(create.colors)) colors_ = create.colors;
+    if (!allZero(create.colors)) {
+        colors_ = create.colors;
+        ownColors_ = true;
+    }
     id_ = create.id;
     scrollRatio_ = create.scrollRatio > 0 ? create.scrollRatio : 1.0;
     ratioCountsLines_ = create.ratioCountsLines;
@@ -224,12 +236,19 @@ void HexWidget::copySelectionAsText() {
 
 QMenu *HexWidget::createContextMenu(QWidget *parent) {
     auto *menu = new QMenu(parent);
-    bool any = !selectedBytes().empty();
+    const auto selected = selectedBytes();
+    const bool any = !selected.empty();
+    // A selection over the clipboard limit: the entries say why they are off.
+    const bool tooLarge = selected.size() > kMaxClipboardBytes;
+    const QString why = tr("选中的数据超过 %1 MB，无法复制").arg(kMaxClipboardBytes >> 20);
+    menu->setToolTipsVisible(true);
     QAction *a = menu->addAction(tr("复制为十六进制"), this, &HexWidget::copySelectionAsHex);
     a->setShortcut(QKeySequence::Copy);
-    a->setEnabled(any);
+    a->setEnabled(any && !tooLarge);
+    if (tooLarge) a->setToolTip(why);
     a = menu->addAction(tr("复制为文本"), this, &HexWidget::copySelectionAsText);
-    a->setEnabled(any);
+    a->setEnabled(any && !tooLarge);
+    if (tooLarge) a->setToolTip(why);
     menu->addSeparator();
     a = menu->addAction(tr("转到偏移..."), this, &HexWidget::goToRequested);
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -383,7 +402,13 @@ void HexWidget::moveCaret(std::uint64_t target, bool extend, bool firstDigit) {
 }
 
 void HexWidget::notifyCaretMoved() {
+    HexAccessible::caretMoved(this);
     emit hexNotify(HexNotifyHeader{this, id_, kNotifyCaretMoved});
+}
+
+int HexWidget::byteAt(std::uint64_t offset) const {
+    if (!data_ || offset >= size_) return -1;
+    return int(std::to_integer<unsigned char>(data_[offset]));
 }
 
 void HexWidget::showMessage(const QString &text) {
@@ -426,7 +451,7 @@ void HexWidget::paintStatus(QPainter &p, const QRect &r) {
     for (const StatusPart &part : statusParts()) {
         p.setPen(toQColor(part.value ? colors_.statusValue : colors_.statusLabel));
         p.drawText(QPointF(x, y), part.text);
-        x += part.text.size() * charWidth_;
+        x += p.fontMetrics().horizontalAdvance(part.text);  // Chinese labels are wider
     }
 }
 
@@ -591,6 +616,10 @@ void HexWidget::resizeEvent(QResizeEvent *e) {
 void HexWidget::changeEvent(QEvent *e) {
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) updateMetrics();
+    if (e->type() == QEvent::PaletteChange && !ownColors_) {
+        colors_ = defaultHexColors(palette());
+        viewport()->update();
+    }
 }
 
 // Keys the widget handles itself win over shortcuts of the windows around it.

@@ -41,6 +41,9 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     void DestroyControl() override;
     QWidget *Widget() override;
 
+    // The colours in use (from the palette unless given at creation).
+    const HexColors &colors() const { return colors_; }
+
     struct Range {
         std::uint64_t offset = 0;
         std::uint64_t length = 0;  // 0: none
@@ -50,6 +53,8 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     bool isCreated() const { return created_; }
     unsigned controlId() const { return id_; }
     std::uint64_t dataSize() const { return size_; }
+    // The byte at an offset, or -1 past the data.
+    int byteAt(std::uint64_t offset) const;
     bool caretOnFirstDigit() const { return firstDigit_; }
     Pane caretPane() const { return caretPane_; }
 
@@ -145,6 +150,7 @@ class HexWidget : public QAbstractScrollArea, public IHexCtrl {
     bool created_ = false;
     unsigned id_ = 0;
     HexColors colors_{};
+    bool ownColors_ = false;  // given at creation: kept on palette changes
     double scrollRatio_ = 3.0;
     bool ratioCountsLines_ = true;
     bool statusLineShown_ = true;

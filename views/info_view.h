@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 
 namespace varnel {
 class Document;
@@ -25,10 +26,19 @@ class CAsn1InfoView : public QWidget {
 
     QPlainTextEdit *edit() const { return edit_; }
 
-    // The face asked for, or the installed CJK face used in its place.
-    static QString chooseFontFamily();
+    // The text's size: the normal one plus `step` points.
+    static constexpr int kNormalPoints = 12;
+    void setZoom(int step);
+
+  protected:
+    void changeEvent(QEvent *event) override;
 
   private:
+    void showItem(std::uint32_t id);
+    void applyPalette();
+
+    const varnel::Document &document_;
+    std::uint32_t shownId_ = ~std::uint32_t(0);
     QPlainTextEdit *edit_;
     QString detailText_;
 };

@@ -93,15 +93,26 @@ void ItemActions::saveItemAs(NodeId node, bool pem, QWidget *dialogParent) {
 
 void ItemActions::addToMenu(QMenu *menu, NodeId node, QWidget *dialogParent) {
     const bool ok = valid(node);
-    const bool complete =
-        ok && varnel::item_bytes(document_.store(), node, document_.bytes()).complete;
+    const varnel::ItemBytes item =
+        ok ? varnel::item_bytes(document_.store(), node, document_.bytes()) : varnel::ItemBytes{};
+    const bool complete = ok && item.complete;
+    // Larger items cannot go to the clipboard: their copy entries say why.
+    const bool tooLarge = item.end - item.begin > hex::kMaxClipboardBytes;
+    const QString why =
+        tr("该项超过 %1 MB，无法复制到剪贴板；请另存为文件").arg(hex::kMaxClipboardBytes >> 20);
     auto add = [&](const QString &text, bool enabled, auto &&slot) {
         menu->addAction(text, this, slot)->setEnabled(enabled);
     };
-    add(tr("复制为十六进制"), complete, [this, node] { copyItem(node, CopyFormat::hex); });
-    add(tr("复制为 Base64"), complete, [this, node] { copyItem(node, CopyFormat::base64); });
-    add(tr("复制为 PEM"), complete, [this, node] { copyItem(node, CopyFormat::pem); });
-    add(tr("复制转储文本"), ok, [this, node] { copyItem(node, CopyFormat::dumpText); });
+    auto addCopy = [&](const QString &text, bool enabled, auto &&slot) {
+        QAction *action = menu->addAction(text, this, slot);
+        action->setEnabled(enabled && !tooLarge);
+        if (tooLarge) action->setToolTip(why);
+    };
+    menu->setToolTipsVisible(true);
+    addCopy(tr("复制为十六进制"), complete, [this, node] { copyItem(node, CopyFormat::hex); });
+    addCopy(tr("复制为 Base64"), complete, [this, node] { copyItem(node, CopyFormat::base64); });
+    addCopy(tr("复制为 PEM"), complete, [this, node] { copyItem(node, CopyFormat::pem); });
+    addCopy(tr("复制转储文本"), ok, [this, node] { copyItem(node, CopyFormat::dumpText); });
     menu->addSeparator();
     add(tr("另存为 DER..."), complete,
         [this, node, dialogParent] { saveItemAs(node, false, dialogParent); });

@@ -1,8 +1,12 @@
 #include "views/problems_view.h"
 
 #include <QBrush>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -63,6 +67,15 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const {
             if (index.column() == kSeverityColumn)
                 return QBrush(severityColour(problems[i].severity));
             return {};
+        case kSortRole:
+            switch (index.column()) {
+                case kSeverityColumn:
+                    return error ? 0 : 1;
+                case kOffsetColumn:
+                    return qulonglong(problems.offset(store, i));
+                default:
+                    return data(index, Qt::DisplayRole);
+            }
         case Qt::TextAlignmentRole:
             if (index.column() == kOffsetColumn)
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -88,6 +101,36 @@ QVariant ProblemsModel::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
+// ---- ProblemsFilter -----------------------------------------------------------
+
+void ProblemsFilter::setSeverities(Severities which) {
+    which_ = which;
+    invalidateFilter();
+}
+
+void ProblemsFilter::setText(const QString &text) {
+    text_ = text.trimmed();
+    invalidateFilter();
+}
+
+bool ProblemsFilter::filterAcceptsRow(int row, const QModelIndex &parent) const {
+    const QAbstractItemModel *source = sourceModel();
+    if (which_ != Severities::all) {
+        const bool error = source->index(row, ProblemsModel::kSeverityColumn, parent)
+                               .data(ProblemsModel::kSortRole) == 0;
+        if (error != (which_ == Severities::errors)) return false;
+    }
+    if (text_.isEmpty()) return true;
+    for (int column : {ProblemsModel::kTypeColumn, ProblemsModel::kMessageColumn}) {
+        if (source->index(row, column, parent)
+                .data()
+                .toString()
+                .contains(text_, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 // ---- CProblemsView ------------------------------------------------------------
 
 CProblemsView::CProblemsView(const varnel::Document &document, varnel::Selection &selection,
@@ -97,12 +140,17 @@ CProblemsView::CProblemsView(const varnel::Document &document, varnel::Selection
       selection_(selection),
       model_(new ProblemsModel(document, this)),
       title_(new QLabel(this)),
-      table_(new QTableView(this)) {
+      table_(new QTableView(this)),
+      filter_(new ProblemsFilter(this)),
+      severityBox_(new QComboBox(this)),
+      filterEdit_(new QLineEdit(this)) {
     setObjectName(QStringLiteral("problems_view"));
     table_->setObjectName(QStringLiteral("problems_table"));
     title_->setObjectName(QStringLiteral("problems_title"));
     title_->setContentsMargins(4, 2, 4, 2);
-    table_->setModel(model_);
+    filter_->setSourceModel(model_);
+    filter_->setSortRole(ProblemsModel::kSortRole);
+    table_->setModel(filter_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -122,11 +170,32 @@ CProblemsView::CProblemsView(const varnel::Document &document, varnel::Selection
     header->resizeSection(ProblemsModel::kTypeColumn, 20 * chars);
     header->resizeSection(ProblemsModel::kOffsetColumn, 10 * chars);
     header->setStretchLastSection(true);
+    // Sorted by a header click; in the dump's order until then.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    table_->setSortingEnabled(true);
+
+    severityBox_->setObjectName(QStringLiteral("problems_severity"));
+    severityBox_->addItems({QString(), QString(), QString()});
+    filterEdit_->setObjectName(QStringLiteral("problems_filter"));
+    filterEdit_->setClearButtonEnabled(true);
+    connect(severityBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        filter_->setSeverities(ProblemsFilter::Severities(index));
+        updateTitle();
+    });
+    connect(filterEdit_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        filter_->setText(text);
+        updateTitle();
+    });
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 2, 0);
+    titleRow->addWidget(title_, 1);
+    titleRow->addWidget(severityBox_);
+    titleRow->addWidget(filterEdit_);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(title_);
+    layout->addLayout(titleRow);
     layout->addWidget(table_);
 
     connect(table_, &QTableView::clicked, this, &CProblemsView::onChosen);
@@ -138,18 +207,51 @@ CProblemsView::CProblemsView(const varnel::Document &document, varnel::Selection
             });
     // After the model's own reset (it was connected first).
     connect(&document, &varnel::Document::reloaded, this, &CProblemsView::updateTitle);
+    retranslateUi();
+}
+
+void CProblemsView::retranslateUi() {
+    severityBox_->setItemText(int(ProblemsFilter::Severities::all), tr("全部"));
+    severityBox_->setItemText(int(ProblemsFilter::Severities::errors), tr("错误"));
+    severityBox_->setItemText(int(ProblemsFilter::Severities::warnings), tr("警告"));
+    filterEdit_->setPlaceholderText(tr("筛选类型或消息"));
     updateTitle();
+}
+
+bool CProblemsView::selectNextProblem(int step) {
+    const int rows = filter_->rowCount();
+    if (rows == 0) return false;
+    const QModelIndex current = table_->currentIndex();
+    int row = !current.isValid() ? (step > 0 ? 0 : rows - 1) : (current.row() + step + rows) % rows;
+    const QModelIndex index = filter_->index(row, ProblemsModel::kMessageColumn);
+    table_->setCurrentIndex(index);
+    table_->scrollTo(index);
+    onChosen(index);
+    return true;
 }
 
 void CProblemsView::updateTitle() {
     const varnel::ProblemList &p = model_->problems();
-    title_->setText(!document_.outcome().shown() ? tr("问题")
-                    : p.empty()
-                        ? tr("问题：无")
-                        : tr("问题：%1 个错误，%2 个警告").arg(p.errors()).arg(p.warnings()));
+    QString text = !document_.outcome().shown() ? tr("问题")
+                   : p.empty()                  ? tr("问题：无")
+                               : tr("问题：%1 个错误，%2 个警告").arg(p.errors()).arg(p.warnings());
+    if (filter_->rowCount() != model_->rowCount())
+        text += tr("（显示 %1 个）").arg(filter_->rowCount());
+    title_->setText(text);
 }
 
 void CProblemsView::onChosen(const QModelIndex &index) {
     if (!index.isValid()) return;
-    selection_.set_item(model_->nodeOf(index.row()));
+    const QModelIndex source = index.model() == filter_ ? filter_->mapToSource(index) : index;
+    selection_.set_item(model_->nodeOf(source.row()));
+}
+
+void CProblemsView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi();
+        emit model_->headerDataChanged(Qt::Horizontal, 0, ProblemsModel::kColumnCount - 1);
+        if (model_->rowCount() > 0)
+            emit model_->dataChanged(model_->index(0, 0), model_->index(model_->rowCount() - 1, 0));
+    }
+    QWidget::changeEvent(event);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 #include <QWidget>
 
 #include "model/problems.h"
@@ -14,7 +15,9 @@ class Document;
 class Selection;
 }  // namespace varnel
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QTableView;
 
 class ProblemsModel : public QAbstractTableModel {
@@ -27,6 +30,10 @@ class ProblemsModel : public QAbstractTableModel {
         kMessageColumn,
         kColumnCount
     };
+
+    // What the columns sort by: severity (errors first), offset as a
+    // number, the text otherwise.
+    static constexpr int kSortRole = Qt::UserRole + 1;
 
     // Lists the document's problems, anew after every load.
     explicit ProblemsModel(const varnel::Document &document, QObject *parent = nullptr);
@@ -43,6 +50,24 @@ class ProblemsModel : public QAbstractTableModel {
     const varnel::Document &document_;
 };
 
+// The rows shown: all, only errors or only warnings, whose type or message
+// holds a text (any case).
+class ProblemsFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+  public:
+    enum class Severities { all, errors, warnings };
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setSeverities(Severities which);
+    void setText(const QString &text);
+
+  protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override;
+
+  private:
+    Severities which_ = Severities::all;
+    QString text_;
+};
+
 class CProblemsView : public QWidget {
     Q_OBJECT
   public:
@@ -52,14 +77,29 @@ class CProblemsView : public QWidget {
     ProblemsModel *model() const { return model_; }
     QTableView *table() const { return table_; }
     QLabel *title() const { return title_; }
+    ProblemsFilter *filter() const { return filter_; }
+    QComboBox *severityBox() const { return severityBox_; }
+    QLineEdit *filterEdit() const { return filterEdit_; }
+
+    // F8 / Shift+F8: selects the next (step 1) or previous (-1) shown
+    // problem after the current row, wrapping round, and its item in every
+    // pane. False when no problem is shown.
+    bool selectNextProblem(int step);
+
+  protected:
+    void changeEvent(QEvent *event) override;
 
   private:
     void onChosen(const QModelIndex &index);
     void updateTitle();
+    void retranslateUi();
 
     const varnel::Document &document_;
     varnel::Selection &selection_;
     ProblemsModel *model_;
     QLabel *title_;
     QTableView *table_;
+    ProblemsFilter *filter_;
+    QComboBox *severityBox_;
+    QLineEdit *filterEdit_;
 };

@@ -1,6 +1,7 @@
 #include "views/search_bar.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,27 +27,17 @@ ItemSearchBar::ItemSearchBar(const varnel::Document &document, varnel::Selection
     setObjectName(QStringLiteral("search_bar"));
     edit_->setObjectName(QStringLiteral("search_edit"));
     edit_->setClearButtonEnabled(true);
-    mode_->addItem(tr("文本"));
-    mode_->addItem(tr("十六进制"));
-    mode_->setToolTip(tr("文本：在类型和值中查找；十六进制：在数据中查找字节序列"));
-    previous_->setText(tr("上一个"));
-    previous_->setToolTip(tr("查找上一个 (Shift+F3)"));
-    next_->setText(tr("下一个"));
-    next_->setToolTip(tr("查找下一个 (F3)"));
+    mode_->addItem(QString());
+    mode_->addItem(QString());
     close_->setText(QStringLiteral("×"));
-    close_->setToolTip(tr("关闭查找栏 (Esc)"));
     close_->setAutoRaise(true);
-    auto setPlaceholder = [this](int mode) {
-        edit_->setPlaceholderText(mode == kHexMode ? tr("字节，如 30 82 01 0A")
-                                                   : tr("类型、OID、数字或字符串"));
-    };
-    setPlaceholder(kTextMode);
 
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
-    auto *label = new QLabel(tr("查找："), this);
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("search_label"));
     layout->addWidget(label);
     layout->addWidget(edit_, 1);
     layout->addWidget(mode_);
@@ -68,12 +59,33 @@ ItemSearchBar::ItemSearchBar(const varnel::Document &document, varnel::Selection
     connect(next_, &QToolButton::clicked, this, [this] { find(true); });
     connect(previous_, &QToolButton::clicked, this, [this] { find(false); });
     connect(close_, &QToolButton::clicked, this, &ItemSearchBar::closeBar);
-    connect(mode_, &QComboBox::currentIndexChanged, this, [this, setPlaceholder](int mode) {
-        setPlaceholder(mode);
+    connect(mode_, &QComboBox::currentIndexChanged, this, [this] {
+        retranslateUi();
         setStatus(QString());
     });
     connect(edit_, &QLineEdit::textEdited, this, [this] { setStatus(QString()); });
+    retranslateUi();
     hide();
+}
+
+void ItemSearchBar::retranslateUi() {
+    mode_->setItemText(kTextMode, tr("文本"));
+    mode_->setItemText(kHexMode, tr("十六进制"));
+    mode_->setToolTip(tr("文本：在类型和值中查找；十六进制：在数据中查找字节序列"));
+    previous_->setText(tr("上一个"));
+    previous_->setToolTip(tr("查找上一个 (Shift+F3)"));
+    next_->setText(tr("下一个"));
+    next_->setToolTip(tr("查找下一个 (F3)"));
+    close_->setToolTip(tr("关闭查找栏 (Esc)"));
+    edit_->setPlaceholderText(mode_->currentIndex() == kHexMode ? tr("字节，如 30 82 01 0A")
+                                                                : tr("类型、OID、数字或字符串"));
+    if (auto *label = findChild<QLabel *>(QStringLiteral("search_label")))
+        label->setText(tr("查找："));
+}
+
+void ItemSearchBar::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslateUi();
+    QWidget::changeEvent(event);
 }
 
 void ItemSearchBar::open() {

@@ -53,9 +53,11 @@ class ItemSearchBar : public QWidget {
     void closed();
 
   protected:
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    void retranslateUi();
     void closeBar();
 
     const varnel::Document &document_;

@@ -32,14 +32,21 @@ QIcon diagnosticIcon(const QColor &fill, QChar glyph) {
     return QIcon(pixmap);
 }
 
+// One badge per palette kind, made when first shown.
 const QIcon &errorIcon() {
-    static const QIcon icon = diagnosticIcon(QColor(200, 30, 30), QLatin1Char('!'));
-    return icon;
+    static const QIcon light =
+        diagnosticIcon(badgeColour(varnel::Severity::error, false), QLatin1Char('!'));
+    static const QIcon dark =
+        diagnosticIcon(badgeColour(varnel::Severity::error, true), QLatin1Char('!'));
+    return palette_colours::isDark(QGuiApplication::palette()) ? dark : light;
 }
 
 const QIcon &warningIcon() {
-    static const QIcon icon = diagnosticIcon(QColor(220, 140, 0), QLatin1Char('?'));
-    return icon;
+    static const QIcon light =
+        diagnosticIcon(badgeColour(varnel::Severity::warning, false), QLatin1Char('?'));
+    static const QIcon dark =
+        diagnosticIcon(badgeColour(varnel::Severity::warning, true), QLatin1Char('?'));
+    return palette_colours::isDark(QGuiApplication::palette()) ? dark : light;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "views/tree_view.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -18,6 +19,8 @@ namespace {
 const char *const kColumnSettingKeys[kTreeColumnCount] = {
     nullptr, "TreeColumns/value", "TreeColumns/offset", "TreeColumns/header_length",
     "TreeColumns/content_length"};
+
+const char kColumnWidthsKey[] = "TreeColumns/widths";
 
 bool columnShownByDefault(int column) {
     return column == kValueColumn;
@@ -45,17 +48,15 @@ CAsn1TreeView::CAsn1TreeView(const varnel::Document &document, varnel::Selection
 
     header_->setObjectName(QStringLiteral("tree_header"));
     auto *titles = new QStandardItemModel(0, kTreeColumnCount, header_);
-    titles->setHorizontalHeaderLabels(
-        {tr("结构"), tr("值"), tr("偏移"), tr("头长度"), tr("数据长度")});
     header_->setModel(titles);
+    retranslateUi();
     header_->setSectionsMovable(false);
     header_->setSectionsClickable(false);
-    header_->setStretchLastSection(false);
+    header_->setStretchLastSection(true);  // the last shown column takes the rest
     header_->setHighlightSections(false);
     header_->setSectionResizeMode(QHeaderView::Interactive);
     header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header_->setContextMenuPolicy(Qt::CustomContextMenu);
-    header_->setToolTip(tr("右击表头可显示或隐藏列"));
     const int chars = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     header_->resizeSection(kLabelColumn, 12 * DumpTreeDelegate::kIndent + 20 * chars);
     header_->resizeSection(kValueColumn, 36 * chars);
@@ -69,6 +70,18 @@ CAsn1TreeView::CAsn1TreeView(const varnel::Document &document, varnel::Selection
                 .toBool();
         header_->setSectionHidden(column, !shown);
     }
+    // Widths the user gave the columns, kept for the next window.
+    const QVariantList widths = settings.value(QLatin1String(kColumnWidthsKey)).toList();
+    for (int column = 0; column < kTreeColumnCount && column < widths.size(); ++column) {
+        const int width = widths.at(column).toInt();
+        if (width > 0) header_->resizeSection(column, width);
+    }
+    connect(header_, &QHeaderView::sectionResized, this, [this] {
+        QVariantList now;
+        for (int column = 0; column < kTreeColumnCount; ++column)
+            now << header_->sectionSize(column);
+        QSettings().setValue(QLatin1String(kColumnWidthsKey), now);
+    });
     tree_->setHeader(header_);
     connect(header_, &QHeaderView::customContextMenuRequested, this,
             &CAsn1TreeView::showHeaderMenu);
@@ -270,6 +283,9 @@ QMenu *CAsn1TreeView::createContextMenu(NodeId node, QWidget *parent) {
 }
 
 void CAsn1TreeView::showContextMenu(const QModelIndex &index, const QPoint &pos) {
+    // The menu acts on the row clicked: every pane shows it first.
+    if (index.isValid() && model_->nodeOf(index) != selection_.item())
+        ShowItem(model_->nodeOf(index));
     QMenu *menu = createContextMenu(model_->nodeOf(index), this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(tree_->viewport()->mapToGlobal(pos));
@@ -277,4 +293,16 @@ void CAsn1TreeView::showContextMenu(const QModelIndex &index, const QPoint &pos)
 
 void CAsn1TreeView::openSearchBar() {
     searchBar_->open();
+}
+
+void CAsn1TreeView::retranslateUi() {
+    auto *titles = static_cast<QStandardItemModel *>(header_->model());
+    titles->setHorizontalHeaderLabels(
+        {tr("结构"), tr("值"), tr("偏移"), tr("头长度"), tr("数据长度")});
+    header_->setToolTip(tr("右击表头可显示或隐藏列"));
+}
+
+void CAsn1TreeView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslateUi();
+    QWidget::changeEvent(event);
 }

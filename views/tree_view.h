@@ -72,7 +72,11 @@ class CAsn1TreeView : public QWidget {
     // A line for the status bar (copy refused, file saved...).
     void statusMessage(const QString &text);
 
+  protected:
+    void changeEvent(QEvent *event) override;
+
   private:
+    void retranslateUi();
     bool isNode(NodeId node) const;
     void onCurrentChanged(const QModelIndex &current);
     // Makes the node's row current, revealing it.

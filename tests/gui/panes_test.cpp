@@ -179,7 +179,7 @@ class PanesTest : public QObject {
         QCOMPARE(edit->toPlainText(), copied);  // read-only
         QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
         // The face has the Chinese glyphs itself, at 12 points.
-        QCOMPARE(edit->font().pointSize(), 12);
+        QCOMPARE(qRound(QFontInfo(edit->font()).pointSizeF()), 12);
         QVERIFY(QFontMetrics(edit->font()).inFont(QChar(u'类')));
     }
 

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Fills translations/varnel_en.ts from the table below: the English of each
+Chinese window text. Run after `update_translations` has collected new texts;
+a text missing from the table is reported and left unfinished."""
+import html
+import pathlib
+import re
+import sys
+
+EN = {
+    "关于 Varnel": "About Varnel",
+    "Varnel 0.1\nASN.1 BER/DER 数据查看器": "Varnel 0.1\nASN.1 BER/DER data viewer",
+    "确定": "OK",
+    "结构": "Structure",
+    "值": "Value",
+    "偏移": "Offset",
+    "头长度": "Header",
+    "数据长度": "Length",
+    "右击表头可显示或隐藏列": "Right-click the header to show or hide columns",
+    "展开子树": "Expand Subtree",
+    "折叠子树": "Collapse Subtree",
+    "全部展开": "Expand All",
+    "全部折叠": "Collapse All",
+    "查找...": "Find...",
+    "查找(&F)...": "&Find...",
+    "转到偏移(&G)...": "&Go to Offset...",
+    "没有可定位的数据": "There is no data to go to",
+    "“%1”不是有效的偏移": "\u201c%1\u201d is not a valid offset",
+    "偏移 %1 超出数据末尾（共 %2 字节）": "Offset %1 is past the end of the data (%2 bytes)",
+    "偏移（十进制，或以 0x 开头的十六进制，0 至 %1）：":
+        "Offset (decimal, or hexadecimal starting with 0x, 0 to %1):",
+    "转到偏移": "Go to Offset",
+    "转到": "Go",
+    "取消": "Cancel",
+    "无法打开文件：%1": "Cannot open the file: %1",
+    "无法创建临时工作文件，未能解析：%1": "Cannot create a temporary working file, not parsed: %1",
+    "OID 配置文件有误，解析引擎未输出结果：%1":
+        "The OID configuration file is faulty; the parser gave no result: %1",
+    "未找到可解析的 ASN.1 数据：%1": "No ASN.1 data found to parse: %1",
+    "解析完成，没有错误或警告": "Parsed, no errors or warnings",
+    "解析完成：%1 个错误，%2 个警告": "Parsed: %1 errors, %2 warnings",
+    "打开(&O)...": "&Open...",
+    "打开现有文档": "Open an existing document",
+    "打开": "Open",
+    "关闭(&C)": "&Close",
+    "关闭活动文档": "Close the active document",
+    "退出(&X)": "E&xit",
+    "退出应用程序": "Quit the application",
+    "状态栏(&S)": "&Status Bar",
+    "显示或隐藏状态栏": "Show or hide the status bar",
+    "层叠(&C)": "&Cascade",
+    "以层叠方式排列窗口": "Arrange windows so they overlap",
+    "水平平铺(&T)": "&Tile Horizontally",
+    "上下排列窗口，互不重叠": "Arrange windows one above another, without overlap",
+    "垂直平铺(&V)": "Tile &Vertically",
+    "左右排列窗口，互不重叠": "Arrange windows side by side, without overlap",
+    "排列图标(&A)": "&Arrange Icons",
+    "在窗口底部排列图标": "Arrange icons at the bottom of the window",
+    "解析封装": "Decode Encapsulated",
+    "解析 BIT/OCTET  STRING 中的封装数据": "Decode data encapsulated in BIT/OCTET STRING",
+    "关于 / 捐赠(&A)...": "&About / Donate...",
+    "显示程序信息和版本号": "Show program information and version",
+    "关于": "About",
+    "文件(&F)": "&File",
+    "最近的文件": "Recent Files",
+    "标准": "Standard",
+    "工具栏(&T)": "&Toolbar",
+    "显示或隐藏工具栏": "Show or hide the toolbar",
+    "视图(&V)": "&View",
+    "语言(&L)": "&Language",
+    "窗口(&W)": "&Window",
+    "帮助(&H)": "&Help",
+    "就绪": "Ready",
+    "打开此文档": "Open this document",
+    "问题": "Problems",
+    "问题：无": "Problems: none",
+    "问题：%1 个错误，%2 个警告": "Problems: %1 errors, %2 warnings",
+    "该项过大，无法复制到剪贴板，请另存为文件":
+        "The item is too large to copy to the clipboard; save it as a file",
+    "该项的字节超出了数据末尾，无法复制": "The item's bytes run past the end of the data: cannot copy",
+    "该项的字节超出了数据末尾，无法保存": "The item's bytes run past the end of the data: cannot save",
+    "无法写入文件：%1": "Cannot write the file: %1",
+    "已保存 %1 字节到 %2": "Saved %1 bytes to %2",
+    "另存为 PEM": "Save as PEM",
+    "另存为 DER": "Save as DER",
+    "PEM 文件 (*.pem);;所有文件 (*)": "PEM files (*.pem);;All files (*)",
+    "DER 文件 (*.der);;所有文件 (*)": "DER files (*.der);;All files (*)",
+    "复制为十六进制": "Copy as Hex",
+    "复制为 Base64": "Copy as Base64",
+    "复制为 PEM": "Copy as PEM",
+    "复制转储文本": "Copy Dump Text",
+    "另存为 DER...": "Save as DER...",
+    "另存为 PEM...": "Save as PEM...",
+    "文本": "Text",
+    "十六进制": "Hex",
+    "文本：在类型和值中查找；十六进制：在数据中查找字节序列":
+        "Text: search types and values; Hex: search the data for a byte sequence",
+    "上一个": "Previous",
+    "查找上一个 (Shift+F3)": "Find previous (Shift+F3)",
+    "下一个": "Next",
+    "查找下一个 (F3)": "Find next (F3)",
+    "关闭查找栏 (Esc)": "Close the search bar (Esc)",
+    "字节，如 30 82 01 0A": "Bytes, e.g. 30 82 01 0A",
+    "类型、OID、数字或字符串": "Type, OID, number or string",
+    "查找：": "Find:",
+    "未找到该字节序列": "Byte sequence not found",
+    "请输入成对的十六进制数字，如 30 82 01 0A": "Enter hex digits in pairs, e.g. 30 82 01 0A",
+    "未找到“%1”": "\u201c%1\u201d not found",
+    "错误": "Error",
+    "警告": "Warning",
+    "级别": "Level",
+    "类型": "Type",
+    "消息": "Message",
+    "选中的数据太大，无法复制": "The selection is too large to copy",
+    "复制为文本": "Copy as Text",
+    "转到偏移...": "Go to Offset...",
+    "偏移: ": "Offset: ",
+    "  选中: ": "  Selected: ",
+    "  大小: ": "  Size: ",
+    "该项超过 %1 MB，无法复制到剪贴板；请另存为文件":
+        "The item is over %1 MB and cannot be copied to the clipboard; save it as a file",
+    "选中的数据超过 %1 MB，无法复制": "The selection is over %1 MB and cannot be copied",
+    "标签页(&B)": "Ta&bbed View",
+    "以标签页显示文档窗口": "Show the document windows as tabs",
+    "全部": "All",
+    "筛选类型或消息": "Filter type or message",
+    "（显示 %1 个）": " (%1 shown)",
+    "偏移 %1 (0x%2)": "Offset %1 (0x%2)",
+    "项 %1-%2（%3 字节）": "Item %1-%2 (%3 bytes)",
+    "十六进制数据": "Hex data",
+    "偏移 %1 (0x%2)，字节 %3": "Offset %1 (0x%2), byte %3",
+    # The detail text: labels padded to ten columns.
+    "类型      :  ": "Type      :  ",
+    "起始位置  :  ": "Offset    :  ",
+    "头长度    :  ": "Header    :  ",
+    "数据长度  :  ": "Length    :  ",
+    " 字节\r\n": " bytes\r\n",
+    "数据      :\r\n": "Data      :\r\n",
+}
+
+
+def main():
+    path = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
+                        pathlib.Path(__file__).with_name("varnel_en.ts"))
+    text = path.read_text(encoding="utf-8")
+    missing = []
+
+    def fill(match):
+        source = html.unescape(match.group(2))
+        english = EN.get(source.replace('<byte value="xd"/>', "\r"))
+        if english is None:
+            missing.append(source)
+            return match.group(0)
+        return "%s\n        <translation>%s</translation>" % (
+            match.group(1), html.escape(english, quote=False).replace("\r", '<byte value="xd"/>'))
+
+    text = re.sub(r"(<source>(.*?)</source>(?:\s*<comment>.*?</comment>)?)\s*<translation[^>]*>.*?</translation>",
+                  fill, text, flags=re.S)
+    path.write_text(text, encoding="utf-8")
+    for source in missing:
+        print("no English for: %r" % source, file=sys.stderr)
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,554 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>关于 Varnel</source>
+        <translation>About Varnel</translation>
+    </message>
+    <message>
+        <source>Varnel 0.1
+ASN.1 BER/DER 数据查看器</source>
+        <translation>Varnel 0.1
+ASN.1 BER/DER data viewer</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CAsn1TreeView</name>
+    <message>
+        <source>结构</source>
+        <translation>Structure</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>头长度</source>
+        <translation>Header</translation>
+    </message>
+    <message>
+        <source>数据长度</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>右击表头可显示或隐藏列</source>
+        <translation>Right-click the header to show or hide columns</translation>
+    </message>
+    <message>
+        <source>展开子树</source>
+        <translation>Expand Subtree</translation>
+    </message>
+    <message>
+        <source>折叠子树</source>
+        <translation>Collapse Subtree</translation>
+    </message>
+    <message>
+        <source>全部展开</source>
+        <translation>Expand All</translation>
+    </message>
+    <message>
+        <source>全部折叠</source>
+        <translation>Collapse All</translation>
+    </message>
+    <message>
+        <source>查找...</source>
+        <translation>Find...</translation>
+    </message>
+</context>
+<context>
+    <name>CChildFrame</name>
+    <message>
+        <source>查找(&amp;F)...</source>
+        <translation>&amp;Find...</translation>
+    </message>
+    <message>
+        <source>转到偏移(&amp;G)...</source>
+        <translation>&amp;Go to Offset...</translation>
+    </message>
+    <message>
+        <source>没有可定位的数据</source>
+        <translation>There is no data to go to</translation>
+    </message>
+    <message>
+        <source>“%1”不是有效的偏移</source>
+        <translation>“%1” is not a valid offset</translation>
+    </message>
+    <message>
+        <source>偏移 %1 超出数据末尾（共 %2 字节）</source>
+        <translation>Offset %1 is past the end of the data (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>偏移（十进制，或以 0x 开头的十六进制，0 至 %1）：</source>
+        <translation>Offset (decimal, or hexadecimal starting with 0x, 0 to %1):</translation>
+    </message>
+    <message>
+        <source>转到偏移</source>
+        <translation>Go to Offset</translation>
+    </message>
+    <message>
+        <source>转到</source>
+        <translation>Go</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>无法打开文件：%1</source>
+        <translation>Cannot open the file: %1</translation>
+    </message>
+    <message>
+        <source>无法创建临时工作文件，未能解析：%1</source>
+        <translation>Cannot create a temporary working file, not parsed: %1</translation>
+    </message>
+    <message>
+        <source>OID 配置文件有误，解析引擎未输出结果：%1</source>
+        <translation>The OID configuration file is faulty; the parser gave no result: %1</translation>
+    </message>
+    <message>
+        <source>未找到可解析的 ASN.1 数据：%1</source>
+        <translation>No ASN.1 data found to parse: %1</translation>
+    </message>
+    <message>
+        <source>解析完成，没有错误或警告</source>
+        <translation>Parsed, no errors or warnings</translation>
+    </message>
+    <message>
+        <source>解析完成：%1 个错误，%2 个警告</source>
+        <translation>Parsed: %1 errors, %2 warnings</translation>
+    </message>
+</context>
+<context>
+    <name>CMainFrame</name>
+    <message>
+        <source>打开(&amp;O)...</source>
+        <translation>&amp;Open...</translation>
+    </message>
+    <message>
+        <source>打开现有文档</source>
+        <translation>Open an existing document</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>关闭活动文档</source>
+        <translation>Close the active document</translation>
+    </message>
+    <message>
+        <source>退出(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>退出应用程序</source>
+        <translation>Quit the application</translation>
+    </message>
+    <message>
+        <source>状态栏(&amp;S)</source>
+        <translation>&amp;Status Bar</translation>
+    </message>
+    <message>
+        <source>显示或隐藏状态栏</source>
+        <translation>Show or hide the status bar</translation>
+    </message>
+    <message>
+        <source>层叠(&amp;C)</source>
+        <translation>&amp;Cascade</translation>
+    </message>
+    <message>
+        <source>以层叠方式排列窗口</source>
+        <translation>Arrange windows so they overlap</translation>
+    </message>
+    <message>
+        <source>水平平铺(&amp;T)</source>
+        <translation>&amp;Tile Horizontally</translation>
+    </message>
+    <message>
+        <source>上下排列窗口，互不重叠</source>
+        <translation>Arrange windows one above another, without overlap</translation>
+    </message>
+    <message>
+        <source>垂直平铺(&amp;V)</source>
+        <translation>Tile &amp;Vertically</translation>
+    </message>
+    <message>
+        <source>左右排列窗口，互不重叠</source>
+        <translation>Arrange windows side by side, without overlap</translation>
+    </message>
+    <message>
+        <source>排列图标(&amp;A)</source>
+        <translation>&amp;Arrange Icons</translation>
+    </message>
+    <message>
+        <source>在窗口底部排列图标</source>
+        <translation>Arrange icons at the bottom of the window</translation>
+    </message>
+    <message>
+        <source>解析封装</source>
+        <translation>Decode Encapsulated</translation>
+    </message>
+    <message>
+        <source>解析 BIT/OCTET  STRING 中的封装数据</source>
+        <translation>Decode data encapsulated in BIT/OCTET STRING</translation>
+    </message>
+    <message>
+        <source>关于 / 捐赠(&amp;A)...</source>
+        <translation>&amp;About / Donate...</translation>
+    </message>
+    <message>
+        <source>显示程序信息和版本号</source>
+        <translation>Show program information and version</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>最近的文件</source>
+        <translation>Recent Files</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>工具栏(&amp;T)</source>
+        <translation>&amp;Toolbar</translation>
+    </message>
+    <message>
+        <source>显示或隐藏工具栏</source>
+        <translation>Show or hide the toolbar</translation>
+    </message>
+    <message>
+        <source>视图(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>窗口(&amp;W)</source>
+        <translation>&amp;Window</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>就绪</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>打开此文档</source>
+        <translation>Open this document</translation>
+    </message>
+    <message>
+        <source>语言(&amp;L)</source>
+        <translation>&amp;Language</translation>
+    </message>
+</context>
+<context>
+    <name>CProblemsView</name>
+    <message>
+        <source>问题</source>
+        <translation>Problems</translation>
+    </message>
+    <message>
+        <source>问题：无</source>
+        <translation>Problems: none</translation>
+    </message>
+    <message>
+        <source>问题：%1 个错误，%2 个警告</source>
+        <translation>Problems: %1 errors, %2 warnings</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>筛选类型或消息</source>
+        <translation>Filter type or message</translation>
+    </message>
+    <message>
+        <source>（显示 %1 个）</source>
+        <translation> (%1 shown)</translation>
+    </message>
+</context>
+<context>
+    <name>DetailText</name>
+    <message>
+        <source>类型      :  </source>
+        <translation>Type      :  </translation>
+    </message>
+    <message>
+        <source>起始位置  :  </source>
+        <translation>Offset    :  </translation>
+    </message>
+    <message>
+        <source>头长度    :  </source>
+        <translation>Header    :  </translation>
+    </message>
+    <message>
+        <source>数据长度  :  </source>
+        <translation>Length    :  </translation>
+    </message>
+    <message>
+        <source> 字节<byte value="xd"/>
+</source>
+        <translation> bytes<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>数据      :<byte value="xd"/>
+</source>
+        <translation>Data      :<byte value="xd"/>
+</translation>
+    </message>
+</context>
+<context>
+    <name>ItemActions</name>
+    <message>
+        <source>该项过大，无法复制到剪贴板，请另存为文件</source>
+        <translation>The item is too large to copy to the clipboard; save it as a file</translation>
+    </message>
+    <message>
+        <source>该项的字节超出了数据末尾，无法复制</source>
+        <translation>The item's bytes run past the end of the data: cannot copy</translation>
+    </message>
+    <message>
+        <source>该项的字节超出了数据末尾，无法保存</source>
+        <translation>The item's bytes run past the end of the data: cannot save</translation>
+    </message>
+    <message>
+        <source>无法写入文件：%1</source>
+        <translation>Cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>已保存 %1 字节到 %2</source>
+        <translation>Saved %1 bytes to %2</translation>
+    </message>
+    <message>
+        <source>另存为 PEM</source>
+        <translation>Save as PEM</translation>
+    </message>
+    <message>
+        <source>另存为 DER</source>
+        <translation>Save as DER</translation>
+    </message>
+    <message>
+        <source>PEM 文件 (*.pem);;所有文件 (*)</source>
+        <translation>PEM files (*.pem);;All files (*)</translation>
+    </message>
+    <message>
+        <source>DER 文件 (*.der);;所有文件 (*)</source>
+        <translation>DER files (*.der);;All files (*)</translation>
+    </message>
+    <message>
+        <source>复制为十六进制</source>
+        <translation>Copy as Hex</translation>
+    </message>
+    <message>
+        <source>复制为 Base64</source>
+        <translation>Copy as Base64</translation>
+    </message>
+    <message>
+        <source>复制为 PEM</source>
+        <translation>Copy as PEM</translation>
+    </message>
+    <message>
+        <source>复制转储文本</source>
+        <translation>Copy Dump Text</translation>
+    </message>
+    <message>
+        <source>另存为 DER...</source>
+        <translation>Save as DER...</translation>
+    </message>
+    <message>
+        <source>另存为 PEM...</source>
+        <translation>Save as PEM...</translation>
+    </message>
+    <message>
+        <source>该项超过 %1 MB，无法复制到剪贴板；请另存为文件</source>
+        <translation>The item is over %1 MB and cannot be copied to the clipboard; save it as a file</translation>
+    </message>
+</context>
+<context>
+    <name>ItemSearchBar</name>
+    <message>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>十六进制</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>文本：在类型和值中查找；十六进制：在数据中查找字节序列</source>
+        <translation>Text: search types and values; Hex: search the data for a byte sequence</translation>
+    </message>
+    <message>
+        <source>上一个</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>查找上一个 (Shift+F3)</source>
+        <translation>Find previous (Shift+F3)</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>查找下一个 (F3)</source>
+        <translation>Find next (F3)</translation>
+    </message>
+    <message>
+        <source>关闭查找栏 (Esc)</source>
+        <translation>Close the search bar (Esc)</translation>
+    </message>
+    <message>
+        <source>字节，如 30 82 01 0A</source>
+        <translation>Bytes, e.g. 30 82 01 0A</translation>
+    </message>
+    <message>
+        <source>类型、OID、数字或字符串</source>
+        <translation>Type, OID, number or string</translation>
+    </message>
+    <message>
+        <source>查找：</source>
+        <translation>Find:</translation>
+    </message>
+    <message>
+        <source>未找到该字节序列</source>
+        <translation>Byte sequence not found</translation>
+    </message>
+    <message>
+        <source>请输入成对的十六进制数字，如 30 82 01 0A</source>
+        <translation>Enter hex digits in pairs, e.g. 30 82 01 0A</translation>
+    </message>
+    <message>
+        <source>未找到“%1”</source>
+        <translation>“%1” not found</translation>
+    </message>
+</context>
+<context>
+    <name>PositionLabel</name>
+    <message>
+        <source>偏移 %1 (0x%2)</source>
+        <translation>Offset %1 (0x%2)</translation>
+    </message>
+    <message>
+        <source>项 %1-%2（%3 字节）</source>
+        <translation>Item %1-%2 (%3 bytes)</translation>
+    </message>
+</context>
+<context>
+    <name>ProblemsModel</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>级别</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>消息</source>
+        <translation>Message</translation>
+    </message>
+</context>
+<context>
+    <name>WindowMenu</name>
+    <message>
+        <source>标签页(&amp;B)</source>
+        <translation>Ta&amp;bbed View</translation>
+    </message>
+    <message>
+        <source>以标签页显示文档窗口</source>
+        <translation>Show the document windows as tabs</translation>
+    </message>
+</context>
+<context>
+    <name>hex::HexWidget</name>
+    <message>
+        <source>选中的数据太大，无法复制</source>
+        <translation>The selection is too large to copy</translation>
+    </message>
+    <message>
+        <source>复制为十六进制</source>
+        <translation>Copy as Hex</translation>
+    </message>
+    <message>
+        <source>复制为文本</source>
+        <translation>Copy as Text</translation>
+    </message>
+    <message>
+        <source>转到偏移...</source>
+        <translation>Go to Offset...</translation>
+    </message>
+    <message>
+        <source>偏移: </source>
+        <translation>Offset: </translation>
+    </message>
+    <message>
+        <source>  选中: </source>
+        <translation>  Selected: </translation>
+    </message>
+    <message>
+        <source>  大小: </source>
+        <translation>  Size: </translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>选中的数据超过 %1 MB，无法复制</source>
+        <translation>The selection is over %1 MB and cannot be copied</translation>
+    </message>
+    <message>
+        <source>十六进制数据</source>
+        <translation>Hex data</translation>
+    </message>
+    <message>
+        <source>偏移 %1 (0x%2)，字节 %3</source>
+        <translation>Offset %1 (0x%2), byte %3</translation>
+    </message>
+</context>
+</TS>
