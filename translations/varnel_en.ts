@@ -120,12 +120,87 @@ ASN.1 BER/DER data viewer</translation>
         <translation>No ASN.1 data found to parse: %1</translation>
     </message>
     <message>
-        <source>解析完成，没有错误或警告</source>
-        <translation>Parsed, no errors or warnings</translation>
+        <source>等待前面的文件加载完毕：%1</source>
+        <translation>Waiting for the files before it to load: %1</translation>
     </message>
     <message>
-        <source>解析完成：%1 个错误，%2 个警告</source>
-        <translation>Parsed: %1 errors, %2 warnings</translation>
+        <source>正在加载：%1（已用时 %2 秒）</source>
+        <translation>Loading: %1 (%2 s so far)</translation>
+    </message>
+    <message>
+        <source>正在加载：%1（%2%，已用时 %3 秒）</source>
+        <translation>Loading: %1 (%2%, %3 s so far)</translation>
+    </message>
+    <message>
+        <source>正在加载：%1</source>
+        <translation>Loading: %1</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：%2</source>
+        <translation>Cannot open the file %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：不是普通文件（管道、设备或套接字）</source>
+        <translation>Cannot open %1: not a regular file (a pipe, device or socket)</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：文件过大（%2 字节，上限为 %3 字节）</source>
+        <translation>Cannot open %1: the file is too large (%2 bytes, the limit is %3 bytes)</translation>
+    </message>
+    <message>
+        <source>未识别出 ASN.1 数据：%1（%2）</source>
+        <translation>No ASN.1 data recognised: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>内存不足，未能解析：%1</source>
+        <translation>Out of memory, not decoded: %1</translation>
+    </message>
+    <message>
+        <source>写入解析结果时磁盘已满，未能解析：%1</source>
+        <translation>Disk full while writing the dump, not decoded: %1</translation>
+    </message>
+    <message>
+        <source>无法写入解析结果（%2），未能解析：%1</source>
+        <translation>Cannot write the dump (%2), not decoded: %1</translation>
+    </message>
+    <message>
+        <source>已取消载入：%1</source>
+        <translation>Loading cancelled: %1</translation>
+    </message>
+    <message>
+        <source>%1：只显示了部分内容（%2）：%3 个错误，%4 个警告</source>
+        <translation>%1: shown in part (%2): %3 errors, %4 warnings</translation>
+    </message>
+    <message>
+        <source>%1：解析完成，没有错误或警告</source>
+        <translation>%1: decoded, no errors or warnings</translation>
+    </message>
+    <message>
+        <source>%1：解析完成：%2 个错误，%3 个警告</source>
+        <translation>%1: decoded: %2 errors, %3 warnings</translation>
+    </message>
+    <message>
+        <source>DER</source>
+        <translation>DER</translation>
+    </message>
+    <message numerus="yes">
+        <source>PEM，%n 个块</source>
+        <translation>
+            <numerusform>PEM, %n block</numerusform>
+            <numerusform>PEM, %n blocks</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>base64</source>
+        <translation>base64</translation>
+    </message>
+    <message>
+        <source>十六进制文本</source>
+        <translation>hex text</translation>
+    </message>
+    <message>
+        <source>空文件</source>
+        <translation>empty file</translation>
     </message>
 </context>
 <context>
@@ -262,6 +337,34 @@ ASN.1 BER/DER data viewer</translation>
         <source>语言(&amp;L)</source>
         <translation>&amp;Language</translation>
     </message>
+    <message>
+        <source>ASN.1 文件 (*.der *.cer *.crt *.pem *.key *.pub *.csr *.req *.p10 *.crl *.p7b *.p7c *.p7s *.p7m *.p8 *.pk8 *.p12 *.pfx *.spc *.tsq *.tsr *.ber *.b64);;所有文件 (*)</source>
+        <translation>ASN.1 files (*.der *.cer *.crt *.pem *.key *.pub *.csr *.req *.p10 *.crl *.p7b *.p7c *.p7s *.p7m *.p8 *.pk8 *.p12 *.pfx *.spc *.tsq *.tsr *.ber *.b64);;All files (*)</translation>
+    </message>
+    <message>
+        <source>从剪贴板打开(&amp;P)</source>
+        <translation>Open from Clip&amp;board</translation>
+    </message>
+    <message>
+        <source>把剪贴板中的文本或数据作为新文档打开</source>
+        <translation>Open the clipboard's text or data as a new document</translation>
+    </message>
+    <message>
+        <source>重新载入(&amp;R)</source>
+        <translation>&amp;Reload</translation>
+    </message>
+    <message>
+        <source>按当前的“解析封装”设置重新载入活动文档</source>
+        <translation>Reload the active document with the current encapsulation setting</translation>
+    </message>
+    <message>
+        <source>未命名 %1</source>
+        <translation>Untitled %1</translation>
+    </message>
+    <message>
+        <source>剪贴板中没有文本或数据</source>
+        <translation>The clipboard holds no text or data</translation>
+    </message>
 </context>
 <context>
     <name>CProblemsView</name>
@@ -327,6 +430,18 @@ ASN.1 BER/DER data viewer</translation>
 </source>
         <translation>Data      :<byte value="xd"/>
 </translation>
+    </message>
+    <message>
+        <source>输入格式  :  </source>
+        <translation>Form      :  </translation>
+    </message>
+    <message>
+        <source>字段      :  </source>
+        <translation>Field     :  </translation>
+    </message>
+    <message>
+        <source>命名值    :  </source>
+        <translation>Named     :  </translation>
     </message>
 </context>
 <context>
