@@ -40,14 +40,17 @@ std::unique_ptr<Document::State> Document::make_state(LoadResult &&result) {
     return state;
 }
 
-void Document::load(const QString &path, bool encapsulation_on) {
+void Document::beginLoad(const QString &path, bool encapsulation_on) {
     emit aboutToReload();
-    // The old state goes first, so that a reload never holds two dumps.
     state_ = empty_state();
     path_ = path;
     encapsulation_on_ = encapsulation_on;
     untitled_ = false;
     std::string().swap(given_bytes_);
+}
+
+void Document::load(const QString &path, bool encapsulation_on) {
+    beginLoad(path, encapsulation_on);
     const std::string_view fallback = quodex::default_config_text();
     state_ = make_state(
         run_load(path, encapsulation_on, QDir::current().filePath(quodex::CONFIG_FILE_NAME),
@@ -70,12 +73,7 @@ void Document::load_bytes(const QString &name, std::string bytes, bool encapsula
 }
 
 void Document::adopt(const QString &path, bool encapsulation_on, LoadResult &&result) {
-    emit aboutToReload();
-    state_ = empty_state();
-    path_ = path;
-    encapsulation_on_ = encapsulation_on;
-    untitled_ = false;
-    std::string().swap(given_bytes_);
+    beginLoad(path, encapsulation_on);
     state_ = make_state(std::move(result));
     emit reloaded();
 }

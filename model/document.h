@@ -112,6 +112,9 @@ class Document : public QObject {
         std::unique_ptr<FieldNames> names;  // over `result`, so declared after it
     };
     static std::unique_ptr<State> empty_state();
+    // Announces a new state and drops the old one first, so that a reload
+    // never holds two dumps; then names the file it is for.
+    void beginLoad(const QString &path, bool encapsulation_on);
     static std::unique_ptr<State> make_state(LoadResult &&result);
 
     QString path_;
