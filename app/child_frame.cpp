@@ -2,18 +2,18 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QTableView>
 #include <algorithm>
 #include <cerrno>
 #include <set>
@@ -26,8 +26,8 @@
 #include "views/pane_fonts.h"
 #include "views/problems_view.h"
 #include "views/search_bar.h"
-#include "views/tree_model.h"
 #include "views/tree_control.h"
+#include "views/tree_model.h"
 #include "views/tree_view.h"
 
 CChildFrame::CChildFrame(QWidget *parent)

@@ -30,8 +30,8 @@ QString detail_text(std::string_view label, const ItemRecord &record,
             QString::number(record.content_length) +
             caption(QT_TRANSLATE_NOOP("DetailText", " 字节\r\n"));
     if (!form.empty())
-        text += caption(QT_TRANSLATE_NOOP("DetailText", "输入格式  :  ")) + dump_text_to_qstring(form) +
-                QStringLiteral(u"\r\n");
+        text += caption(QT_TRANSLATE_NOOP("DetailText", "输入格式  :  ")) +
+                dump_text_to_qstring(form) + QStringLiteral(u"\r\n");
     if (!lines.empty()) {
         text += caption(QT_TRANSLATE_NOOP("DetailText", "数据      :\r\n"));
         for (std::string_view line : lines) text += QChar(u' ') + dump_text_to_qstring(line);
@@ -51,10 +51,12 @@ QString with_field_lines(QString text, const FieldNames &names, DumpStore::NodeI
     QString extra;
     const QString field = names.fieldLine(id);
     if (!field.isEmpty())
-        extra += caption(QT_TRANSLATE_NOOP("DetailText", "字段      :  ")) + field + QStringLiteral(u"\r\n");
+        extra += caption(QT_TRANSLATE_NOOP("DetailText", "字段      :  ")) + field +
+                 QStringLiteral(u"\r\n");
     const QString named = names.namedValue(id);
     if (!named.isEmpty())
-        extra += caption(QT_TRANSLATE_NOOP("DetailText", "命名值    :  ")) + named + QStringLiteral(u"\r\n");
+        extra += caption(QT_TRANSLATE_NOOP("DetailText", "命名值    :  ")) + named +
+                 QStringLiteral(u"\r\n");
     if (!extra.isEmpty()) text.insert(text.indexOf(QStringLiteral(u"\r\n")) + 2, extra);
     return text;
 }
