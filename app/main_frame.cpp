@@ -116,8 +116,16 @@ void CMainFrame::changeEvent(QEvent *event) {
 }
 
 CMainFrame::~CMainFrame() {
-    // The MDI area reports activations while it is torn down with us.
+    // The MDI area and its document windows report activations and state
+    // changes while they are torn down with us.
     disconnect(mdi_, nullptr, this, nullptr);
+    for (QMdiSubWindow *sub : mdi_->subWindowList()) {
+        disconnect(sub, nullptr, this, nullptr);
+        if (auto *child = qobject_cast<CChildFrame *>(sub->widget())) {
+            disconnect(child, nullptr, this, nullptr);
+            disconnect(&child->document(), nullptr, this, nullptr);
+        }
+    }
 }
 
 void CMainFrame::createActions() {
