@@ -198,16 +198,17 @@ class ShellTest : public QObject {
             sandbox_->File(QStringLiteral("r.der"), Hex("3006 0404 30020500 020105"));
         CMainFrame frame;
         CChildFrame *child = gui_test::Loaded(frame.openPath(path));
-        const auto &store = child->document().store();
-        QCOMPARE(store.size(), 3u);
+        // The store is the document's current one: a reload replaces it.
+        auto store = [child]() -> const varnel::DumpStore & { return child->document().store(); };
+        QCOMPARE(store().size(), 3u);
         child->selection().set_item(2);  // the INTEGER
         frame.onEncapsulationToggle();
         frame.reloadAction()->trigger();
         QVERIFY(child->waitForLoad(60000));
         QCOMPARE(frame.childFrames().size(), 1);
-        QCOMPARE(store.size(), 5u);  // the OCTET STRING's contents decoded now
+        QCOMPARE(store().size(), 5u);  // the OCTET STRING's contents decoded now
         QCOMPARE(child->selection().item(), 4u);
-        QCOMPARE(store.label(4), std::string_view("INTEGER"));
+        QCOMPARE(store().label(4), std::string_view("INTEGER"));
         QVERIFY(child->treeView()->model()->isExpanded(0));
         frame.onEncapsulationToggle();
     }
