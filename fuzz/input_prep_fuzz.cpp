@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/input_prep.h"
 #include "fuzz/property_check.h"
+#include "model/input_prep.h"
 
 namespace {
 

@@ -120,7 +120,10 @@ class BackgroundLoadTest : public QObject {
         QCOMPARE(child->document().store().size(), items);
         QVERIFY(varnel::LoadJob::wait_for_idle(300000));
         QCOMPARE(child->document().store().size(), items);
-        QVERIFY(gui_test::Loaded((child->reloadDocument(child->document().encapsulation_on()), child))->outcome().shown());
+        QVERIFY(
+            gui_test::Loaded((child->reloadDocument(child->document().encapsulation_on()), child))
+                ->outcome()
+                .shown());
     }
 
   private:
