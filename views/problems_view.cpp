@@ -14,6 +14,7 @@
 
 #include "model/document.h"
 #include "model/dump_text.h"
+#include "model/problem_explanations.h"
 #include "model/selection.h"
 #include "views/severity_colours.h"
 
@@ -63,6 +64,8 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const {
                 default:
                     return {};
             }
+        case Qt::ToolTipRole:  // what the message means, on every column of its row
+            return varnel::problem_explanation(problems.message(store, i));
         case Qt::ForegroundRole:
             if (index.column() == kSeverityColumn)
                 return QBrush(severityColour(problems[i].severity));
@@ -228,6 +231,15 @@ bool CProblemsView::selectNextProblem(int step) {
     table_->scrollTo(index);
     onChosen(index);
     return true;
+}
+
+int CProblemsView::heightForRows(int rows) const {
+    const int titleRow = std::max({title_->sizeHint().height(), severityBox_->sizeHint().height(),
+                                   filterEdit_->sizeHint().height()});
+    const int table = table_->horizontalHeader()->sizeHint().height() +
+                      rows * table_->verticalHeader()->defaultSectionSize() +
+                      2 * table_->frameWidth();
+    return titleRow + table;
 }
 
 void CProblemsView::updateTitle() {
