@@ -48,15 +48,19 @@ void fitFrame(QWidget &window) {
 
 class FirstShow : public QObject {
   public:
-    using QObject::QObject;
+    FirstShow(QWidget *window, QSize given) : QObject(window), given_(given) {}
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            fitFrame(*static_cast<QWidget *>(watched));
-            deleteLater();
+            auto *window = static_cast<QWidget *>(watched);
+            if (window->size() == given_) fitFrame(*window);  // unless resized meanwhile
             watched->removeEventFilter(this);
+            deleteLater();
         }
         return false;
     }
+
+  private:
+    const QSize given_;
 };
 
 }  // namespace
@@ -69,7 +73,7 @@ void restoreMainWindow(QMainWindow &window) {
     window.resize(size);
     if (!available.isEmpty())
         window.move(available.center() - QPoint(size.width() / 2, size.height() / 2));
-    window.installEventFilter(new FirstShow(&window));
+    window.installEventFilter(new FirstShow(&window, size));
 }
 
 void saveMainWindow(const QMainWindow &window) {

@@ -313,6 +313,7 @@ void CAsn1TreeView::retranslateUi() {
     titles->setHorizontalHeaderLabels(
         {tr("结构"), tr("值"), tr("偏移"), tr("头长度"), tr("数据长度")});
     header_->setToolTip(tr("右击表头可显示或隐藏列"));
+    tree_->setAccessibleName(tr("结构"));  // what assistive technology calls the tree
 }
 
 void CAsn1TreeView::changeEvent(QEvent *event) {

@@ -563,6 +563,7 @@ class NativeTest : public QObject {
         QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(control);
         QVERIFY(tree);
         QCOMPARE(tree->role(), QAccessible::Tree);
+        QCOMPARE(tree->text(QAccessible::Name), QStringLiteral("结构"));
         QCOMPARE(tree->childCount(), int(store.top_level_count()));
 
         // Certificate -> tbsCertificate -> serial number, by the structure.
