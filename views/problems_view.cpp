@@ -218,6 +218,12 @@ void CProblemsView::retranslateUi() {
     severityBox_->setItemText(int(ProblemsFilter::Severities::errors), tr("错误"));
     severityBox_->setItemText(int(ProblemsFilter::Severities::warnings), tr("警告"));
     filterEdit_->setPlaceholderText(tr("筛选类型或消息"));
+    // The level column fits its words in either language ("Warning").
+    const QFontMetrics metrics = table_->fontMetrics();
+    int level = 6 * metrics.horizontalAdvance(QLatin1Char('0'));
+    for (const QString &word : {tr("级别"), tr("错误"), tr("警告")})
+        level = std::max(level, metrics.horizontalAdvance(word) + 4 * metrics.averageCharWidth());
+    table_->horizontalHeader()->resizeSection(ProblemsModel::kSeverityColumn, level);
     updateTitle();
 }
 

@@ -637,6 +637,10 @@ class NativeTest : public QObject {
         QVERIFY2(english.at(0).unicode() < 128, qPrintable(english));
         child->selection().set_item(model->nodeOf(0));
         QVERIFY(child->infoView()->detailText().contains(english));
+        // The level column is wide enough for the English words, too.
+        QTableView *table = child->problemsView()->table();
+        QVERIFY(table->horizontalHeader()->sectionSize(ProblemsModel::kSeverityColumn) >
+                table->fontMetrics().horizontalAdvance(QStringLiteral("Warning")));
     }
 
     // Items over the clipboard's limit: their copy entries are disabled and
