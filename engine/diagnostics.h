@@ -4,10 +4,9 @@
 // printf conversions filled in, then a full stop. The writers (report_error,
 // report_warning) take the constants below as their format, so the compiler
 // checks each call's arguments and programs that read dumps (the viewer's
-// explanations) can walk every text the engine may write. No other headers.
+// explanations) can walk every text the engine may write. It needs no other
+// header, so any program may include it.
 #pragma once
-
-#include <cstddef>
 
 namespace quodex {
 namespace diag {
