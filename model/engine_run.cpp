@@ -517,6 +517,49 @@ LoadResult run_load_bytes(std::string bytes, bool encapsulation_on,
                            embedded_default_config, control);
 }
 
+bool dump_pieces(const std::vector<std::string_view> &pieces, bool encapsulation_on,
+                 const QString &current_dir_config, const QByteArray &embedded_default_config,
+                 bool wait, std::vector<PieceDump> &out) {
+    out.assign(pieces.size(), PieceDump{});
+    std::unique_lock<std::mutex> one_engine(engine_mutex(), std::defer_lock);
+    if (wait)
+        one_engine.lock();
+    else if (!one_engine.try_lock())
+        return false;
+    QTemporaryDir work(work_dir_template());
+    if (!work.isValid()) return false;
+    QString config_path = current_dir_config;
+    if (!is_readable_file(config_path)) {
+        config_path = work.filePath(QString::fromLatin1(quodex::CONFIG_FILE_NAME));
+        if (!write_new_file(config_path, embedded_default_config.constData(),
+                            embedded_default_config.size()))
+            return false;
+    }
+    const QString dump_path = work.filePath(QStringLiteral("temp"));
+    quodex::Session session({local_name(config_path)}, default_search_adds_a_file(config_path));
+    if (!session.config_ok()) return true;  // no dump at all, as a load gets none
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        quodex::DumpRequest request;
+        request.data = reinterpret_cast<const unsigned char *>(pieces[i].data());
+        request.size = pieces[i].size();
+        request.every_item = true;
+        request.decode_encapsulated = encapsulation_on;
+        request.dump_path = local_name(dump_path);
+        const quodex::DumpOutcome outcome = session.run(request);
+        PieceDump &piece = out[i];
+        if (outcome.status != quodex::DumpOutcome::done) continue;
+        QFile file(dump_path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        piece.dump = file.readAll().toStdString();
+        piece.done = true;
+        piece.errors = outcome.errors;
+        piece.warnings = outcome.warnings;
+        piece.items = outcome.items;
+        piece.trailing_count = outcome.trailing_count;
+    }
+    return true;
+}
+
 std::string failure_text(const LoadResult &r) {
     switch (r.status) {
         case LoadResult::ok:
