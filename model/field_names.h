@@ -78,6 +78,11 @@ class FieldNames {
     // bare number or bit string, the named value before the preview in
     // parentheses where it says more, else the preview alone.
     QString valueFor(NodeId id) const;
+    // The same three for a binding made elsewhere (a Walker's), so that a
+    // walk over every item keeps no binding per item.
+    QString labelFor(NodeId id, const schema::Binding &b) const;
+    QString namedValue(NodeId id, const schema::Binding &b) const;
+    QString valueFor(NodeId id, const schema::Binding &b) const;
 
     // Where the definitions say that the item (an OCTET STRING or BIT
     // STRING without children, not tried before) holds the encoding of a
