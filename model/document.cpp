@@ -94,22 +94,13 @@ bool Document::holds_contained(NodeId id) const {
     return field_names().containedRange(id, begin, length);
 }
 
-std::size_t Document::graft_contents(const std::vector<NodeId> &wrappers, bool wait) {
-    struct Wrapper {
-        NodeId id;
-        std::uint64_t begin;
-    };
-    std::vector<Wrapper> found;
+std::size_t Document::graft_contents(const std::vector<Contained> &found, bool wait) {
+    if (found.empty()) return 0;
     std::vector<std::string_view> pieces;
     const std::string_view all = bytes();
-    for (const NodeId id : wrappers) {
-        std::uint64_t begin = 0, length = 0;
-        if (!field_names().containedRange(id, begin, length)) continue;
-        found.push_back({id, begin});
+    for (const Contained &c : found)
         pieces.push_back(
-            all.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
-    }
-    if (found.empty()) return 0;
+            all.substr(static_cast<std::size_t>(c.begin), static_cast<std::size_t>(c.length)));
     const std::string_view fallback = quodex::default_config_text();
     std::vector<PieceDump> dumps;
     if (!dump_pieces(pieces, encapsulation_on_, QDir::current().filePath(quodex::CONFIG_FILE_NAME),
@@ -135,7 +126,9 @@ std::size_t Document::graft_contents(const std::vector<NodeId> &wrappers, bool w
 }
 
 std::size_t Document::expand_contained(NodeId id) {
-    return graft_contents({id}, false);
+    Contained c{id, 0, 0};
+    if (!field_names().containedRange(id, c.begin, c.length)) return 0;
+    return graft_contents({c}, false);
 }
 
 std::size_t Document::expand_all_contained(NodeId root, std::size_t max_items, bool wait) {
@@ -153,18 +146,25 @@ std::size_t Document::expand_all_contained(NodeId root, std::size_t max_items, b
         items.push_back(id);
         for (std::size_t k = s.child_count(id); k-- > 0;) pending.push_back(s.child(id, k));
     }
-    std::vector<NodeId> wrappers;
-    std::uint64_t begin = 0, length = 0;
-    for (const NodeId id : items)
-        if (field_names().containedRange(id, begin, length)) wrappers.push_back(id);
+    // Bindings from a walk, not kept: a whole file costs no memory per item.
+    std::vector<Contained> wrappers;
+    auto look_at = [&](FieldNames::Walker &walker, NodeId id) {
+        Contained c{id, 0, 0};
+        const schema::Binding b = walker.binding(id);  // every item: the walk keeps its path
+        if (field_names().containedRange(id, b, c.begin, c.length)) wrappers.push_back(c);
+    };
+    {
+        FieldNames::Walker walker(field_names());
+        for (const NodeId id : items) look_at(walker, id);
+    }
     std::size_t added = 0;
     // Contained items may hold encodings of their own: round by round.
     while (!wrappers.empty()) {
         const std::size_t before = s.size();
         added += graft_contents(wrappers, wait);
         wrappers.clear();
-        for (NodeId id = static_cast<NodeId>(before); id < s.size(); ++id)
-            if (field_names().containedRange(id, begin, length)) wrappers.push_back(id);
+        FieldNames::Walker walker(field_names());
+        for (NodeId id = static_cast<NodeId>(before); id < s.size(); ++id) look_at(walker, id);
     }
     return added;
 }

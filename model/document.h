@@ -143,9 +143,14 @@ class Document : public QObject {
     // never holds two dumps; then names the file it is for.
     void beginLoad(const QString &path, bool encapsulation_on);
     static std::unique_ptr<State> make_state(LoadResult &&result);
-    // Dumps the wrappers' contents (one engine session for all) and grafts
+    // An item and the bytes that hold its contained encoding.
+    struct Contained {
+        NodeId id;
+        std::uint64_t begin, length;
+    };
+    // Dumps the items' contents (one engine session for all) and grafts
     // each clean dump; returns the items added.
-    std::size_t graft_contents(const std::vector<NodeId> &wrappers, bool wait);
+    std::size_t graft_contents(const std::vector<Contained> &wrappers, bool wait);
 
     QString path_;
     bool encapsulation_on_ = false;

@@ -235,7 +235,12 @@ QString FieldNames::valueFor(NodeId id, const Binding &b) const {
 
 bool FieldNames::containedRange(NodeId id, std::uint64_t &begin, std::uint64_t &length) const {
     if (id >= store_.size() || store_.child_count(id) != 0 || store_.tried(id)) return false;
-    const Binding b = binding(id);
+    return containedRange(id, binding(id), begin, length);
+}
+
+bool FieldNames::containedRange(NodeId id, const Binding &b, std::uint64_t &begin,
+                                std::uint64_t &length) const {
+    if (id >= store_.size() || store_.child_count(id) != 0 || store_.tried(id)) return false;
     if (!b.valid() || matcher_.contained_type(b) == schema::no_type) return false;
     const ItemHeader h = source_.header(id);
     if (h.constructed || h.number == 0xFFFFFFFFu) return false;  // chunks, or unreadable

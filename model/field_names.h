@@ -89,6 +89,9 @@ class FieldNames {
     // type: the range of the document's bytes that holds it (the content,
     // after the unused-bits octet of a BIT STRING). False otherwise.
     bool containedRange(NodeId id, std::uint64_t &begin, std::uint64_t &length) const;
+    // The same for a binding made elsewhere (a Walker's).
+    bool containedRange(NodeId id, const schema::Binding &b, std::uint64_t &begin,
+                        std::uint64_t &length) const;
 
     // True when some field, alternative or type name of the definitions
     // holds `folded_needle` (ASCII lower case): a search for a name that no
