@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -535,22 +536,37 @@ bool dump_pieces(const std::vector<std::string_view> &pieces, bool encapsulation
                             embedded_default_config.size()))
             return false;
     }
-    const QString dump_path = work.filePath(QStringLiteral("temp"));
+    // One dump file for all pieces, open throughout: each piece's dump is
+    // read back from where the last one ended (a file truncated and closed
+    // for every piece would be written to the disk every time).
+    const std::string dump_path = local_name(work.filePath(QStringLiteral("temp")));
+    std::FILE *dump = std::fopen(dump_path.c_str(), "w+b");
+    if (!dump) return false;
+    struct Closer {
+        std::FILE *f;
+        ~Closer() { std::fclose(f); }
+    } closer{dump};
     quodex::Session session({local_name(config_path)}, default_search_adds_a_file(config_path));
     if (!session.config_ok()) return true;  // no dump at all, as a load gets none
     for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (std::fseek(dump, 0, SEEK_END) != 0) break;
+        const long start = std::ftell(dump);
         quodex::DumpRequest request;
         request.data = reinterpret_cast<const unsigned char *>(pieces[i].data());
         request.size = pieces[i].size();
         request.every_item = true;
         request.decode_encapsulated = encapsulation_on;
-        request.dump_path = local_name(dump_path);
+        request.dump_file = dump;
         const quodex::DumpOutcome outcome = session.run(request);
+        if (outcome.status != quodex::DumpOutcome::done || start < 0) continue;
+        const long end = std::ftell(dump);
+        if (end < start || std::fseek(dump, start, SEEK_SET) != 0) continue;
         PieceDump &piece = out[i];
-        if (outcome.status != quodex::DumpOutcome::done) continue;
-        QFile file(dump_path);
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        piece.dump = file.readAll().toStdString();
+        piece.dump.resize(static_cast<std::size_t>(end - start));
+        if (std::fread(piece.dump.data(), 1, piece.dump.size(), dump) != piece.dump.size()) {
+            piece.dump.clear();
+            continue;
+        }
         piece.done = true;
         piece.errors = outcome.errors;
         piece.warnings = outcome.warnings;
