@@ -3,7 +3,9 @@
 //
 // The tree must be consistent (parents, rows, children), the text read from
 // a file must give the same store as the text given directly, and the
-// innermost-item search must agree with a plain depth-first walk.
+// innermost-item search must agree with a plain depth-first walk; all of it
+// again after the text is grafted below an item (twice, one graft inside
+// the other).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -109,6 +111,61 @@ void check_searches(const DumpStore &store, const std::uint8_t *data, std::size_
     }
 }
 
+std::uint32_t end_of(const varnel::ItemRecord &r) {
+    return static_cast<std::uint32_t>(r.offset) + static_cast<std::uint32_t>(r.header_length) +
+           static_cast<std::uint32_t>(r.content_length);
+}
+
+// Grafts the text below the first item without children, its offsets moved
+// to that item's content; returns the wrapper, or kNoNode.
+NodeId graft_below_a_leaf(DumpStore &store, std::string_view text, NodeId from) {
+    for (NodeId id = from; id < store.size(); ++id) {
+        if (store.child_count(id) != 0) continue;
+        const std::size_t before = store.size(), dumped = store.dump_size();
+        const varnel::ItemRecord r = store.record(id);
+        const std::size_t added = store.graft(
+            id, text,
+            static_cast<std::uint32_t>(r.offset) + static_cast<std::uint32_t>(r.header_length));
+        check(store.tried(id) && store.size() == before + added && store.dump_size() == dumped);
+        check(store.graft(id, text, 0) == 0);  // once only
+        return id;
+    }
+    return DumpStore::kNoNode;
+}
+
+// True when every grafted item lies inside the item it was grafted below,
+// as the items dumped from that item's content do: then the search must find
+// them as the walk does.
+bool grafts_inside(const DumpStore &store) {
+    for (NodeId id = static_cast<NodeId>(store.dump_size()); id < store.size(); ++id) {
+        NodeId wrapper = store.parent(id);
+        while (!store.tried(wrapper)) wrapper = store.parent(wrapper);
+        const varnel::ItemRecord &w = store.record(wrapper), &r = store.record(id);
+        const std::uint32_t wb = static_cast<std::uint32_t>(w.offset), we = end_of(w);
+        const std::uint32_t b = static_cast<std::uint32_t>(r.offset), e = end_of(r);
+        if (we < wb || e < b || b < wb || e > we) return false;
+    }
+    return true;
+}
+
+void check_grafts(DumpStore &store, std::string_view text, const std::uint8_t *data,
+                  std::size_t size) {
+    const std::size_t dumped = store.dump_size();
+    const std::size_t errors = store.total_errors(), warnings = store.total_warnings();
+    if (graft_below_a_leaf(store, text, 0) == DumpStore::kNoNode) return;
+    graft_below_a_leaf(store, text, static_cast<NodeId>(dumped));
+    check(store.total_errors() == errors && store.total_warnings() == warnings);
+    check_tree(store);
+    if (grafts_inside(store)) {
+        check_searches(store, data, size);
+        return;
+    }
+    for (std::uint32_t offset : {0u, 1u, 0xFFFFFFFFu}) {
+        const NodeId found = store.find_innermost(store.top_level(0), offset);
+        check(found == DumpStore::kNoNode || varnel::record_contains(store.record(found), offset));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -135,5 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
               store.label(id) == from_file.label(id) &&
               store.line_count(id) == from_file.line_count(id));
     }
+    check_grafts(store, text, data, size);
     return 0;
 }

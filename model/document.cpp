@@ -89,6 +89,86 @@ void Document::reload(bool encapsulation_on) {
         load(path_, encapsulation_on);
 }
 
+bool Document::holds_contained(NodeId id) const {
+    std::uint64_t begin = 0, length = 0;
+    return field_names().containedRange(id, begin, length);
+}
+
+std::size_t Document::graft_contents(const std::vector<Contained> &found, bool wait) {
+    if (found.empty()) return 0;
+    std::vector<std::string_view> pieces;
+    const std::string_view all = bytes();
+    for (const Contained &c : found)
+        pieces.push_back(
+            all.substr(static_cast<std::size_t>(c.begin), static_cast<std::size_t>(c.length)));
+    const std::string_view fallback = quodex::default_config_text();
+    std::vector<PieceDump> dumps;
+    if (!dump_pieces(pieces, encapsulation_on_, QDir::current().filePath(quodex::CONFIG_FILE_NAME),
+                     QByteArray::fromRawData(fallback.data(), qsizetype(fallback.size())), wait,
+                     dumps))
+        return 0;
+    DumpStore &store = state_->result.dump;
+    std::size_t added = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        // Only what the engine reads whole and without fault is shown.
+        const std::size_t n = dumps[i].clean()
+                                  ? store.graft(found[i].id, dumps[i].dump,
+                                                static_cast<std::uint32_t>(found[i].begin))
+                                  : 0;
+        if (n == 0) {
+            store.mark_tried(found[i].id);
+            continue;
+        }
+        added += n;
+        emit itemsGrafted(found[i].id, n);
+    }
+    return added;
+}
+
+std::size_t Document::expand_contained(NodeId id) {
+    Contained c{id, 0, 0};
+    if (!field_names().containedRange(id, c.begin, c.length)) return 0;
+    return graft_contents({c}, false);
+}
+
+std::size_t Document::expand_all_contained(NodeId root, std::size_t max_items, bool wait) {
+    const DumpStore &s = store();
+    std::vector<NodeId> items;  // the subtree's, in dump order
+    std::vector<NodeId> pending;
+    if (root == kNoNode)
+        for (std::size_t t = s.top_level_count(); t-- > 0;) pending.push_back(s.top_level(t));
+    else if (root < s.size())
+        pending.push_back(root);
+    while (!pending.empty()) {
+        if (items.size() >= max_items) return 0;
+        const NodeId id = pending.back();
+        pending.pop_back();
+        items.push_back(id);
+        for (std::size_t k = s.child_count(id); k-- > 0;) pending.push_back(s.child(id, k));
+    }
+    // Bindings from a walk, not kept: a whole file costs no memory per item.
+    std::vector<Contained> wrappers;
+    auto look_at = [&](FieldNames::Walker &walker, NodeId id) {
+        Contained c{id, 0, 0};
+        const schema::Binding b = walker.binding(id);  // every item: the walk keeps its path
+        if (field_names().containedRange(id, b, c.begin, c.length)) wrappers.push_back(c);
+    };
+    {
+        FieldNames::Walker walker(field_names());
+        for (const NodeId id : items) look_at(walker, id);
+    }
+    std::size_t added = 0;
+    // Contained items may hold encodings of their own: round by round.
+    while (!wrappers.empty()) {
+        const std::size_t before = s.size();
+        added += graft_contents(wrappers, wait);
+        wrappers.clear();
+        FieldNames::Walker walker(field_names());
+        for (NodeId id = static_cast<NodeId>(before); id < s.size(); ++id) look_at(walker, id);
+    }
+    return added;
+}
+
 std::string Document::top_level_form(NodeId id) const {
     const DumpStore &s = store();
     if (id >= s.size() || s.parent(id) != kNoNode) return {};

@@ -101,7 +101,31 @@ class Document : public QObject {
     // demand; dropped with the rest of the state on reload.
     const FieldNames &field_names() const { return *state_->names; }
 
+    // Contained encodings: where the definitions say that an item (an OCTET
+    // STRING or BIT STRING without children) holds the encoding of a type,
+    // its bytes are dumped by the engine and the items shown as its
+    // children (DumpStore::graft), whatever the encapsulation switch says;
+    // the switch governs the engine's guessing inside them as in the load.
+    // What is not clean BER is left alone; nothing of it is a problem of the
+    // file, and the load's items, problems and counts stay as they are.
+    //
+    // True when the item may get children so: expand_contained() has not
+    // been tried on it yet.
+    bool holds_contained(NodeId id) const;
+    // Grafts the items of one such item; returns how many (0 when it holds
+    // none, or at once while another load holds the engine: then it may be
+    // tried again). Emits itemsGrafted() when items were added.
+    std::size_t expand_contained(NodeId id);
+    // Grafts every such item of the subtree of `root` (kNoNode: the whole
+    // document), and the contained items below those; nothing when the
+    // subtree holds more than `max_items` items. With `wait` false, as
+    // expand_contained(). Returns how many items were added.
+    std::size_t expand_all_contained(NodeId root = kNoNode, std::size_t max_items = SIZE_MAX,
+                                     bool wait = true);
+
   signals:
+    // Items were grafted below `wrapper` (ids from store().size() - count on).
+    void itemsGrafted(varnel::DumpStore::NodeId wrapper, std::size_t count);
     // The state is about to be replaced: drop what points into it.
     void aboutToReload();
     // The new state is in place.
@@ -119,6 +143,14 @@ class Document : public QObject {
     // never holds two dumps; then names the file it is for.
     void beginLoad(const QString &path, bool encapsulation_on);
     static std::unique_ptr<State> make_state(LoadResult &&result);
+    // An item and the bytes that hold its contained encoding.
+    struct Contained {
+        NodeId id;
+        std::uint64_t begin, length;
+    };
+    // Dumps the items' contents (one engine session for all) and grafts
+    // each clean dump; returns the items added.
+    std::size_t graft_contents(const std::vector<Contained> &wrappers, bool wait);
 
     QString path_;
     bool encapsulation_on_ = false;

@@ -1,5 +1,7 @@
 #include "model/dump_store.h"
 
+#include "model/dump_graft.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -130,6 +132,8 @@ void DumpStore::clear() {
     top_ = std::vector<NodeId>();
     spans_ = std::vector<Span>();
     total_errors_ = total_warnings_ = 0;
+    grafts_.reset();
+    grafted_ = 0;
 }
 
 // Reads the dump piece by piece: a record line becomes a node (its label is
@@ -394,6 +398,7 @@ std::size_t DumpStore::child_end(NodeId id) const {
 }
 
 std::string_view DumpStore::label(NodeId id) const {
+    if (id >= nodes_.size()) return grafts_->label(id);
     const std::size_t p = nodes_[id].label;
     const void *lf = std::memchr(text_.data() + p, '\n', text_.size() - p);
     return std::string_view(
@@ -402,10 +407,12 @@ std::string_view DumpStore::label(NodeId id) const {
 }
 
 std::size_t DumpStore::line_count(NodeId id) const {
+    if (id >= nodes_.size()) return grafts_->line_count(id);
     return line_end(id) - nodes_[id].first_line;
 }
 
 std::string_view DumpStore::line(NodeId id, std::size_t k) const {
+    if (id >= nodes_.size()) return grafts_->line(id, k);
     const std::size_t p = lines_[nodes_[id].first_line + k];
     const std::size_t q = piece_end(text_.data(), p, text_.size());
     return std::string_view(text_.data() + p, q - p);
@@ -428,12 +435,16 @@ const DumpStore::NodeId *DumpStore::children_of(NodeId id, std::size_t &count) c
 }
 
 std::size_t DumpStore::child_count(NodeId id) const {
+    if (grafts_ && id != kNoNode && (id >= nodes_.size() || grafts_->wraps(id)))
+        return grafts_->child_count(id);
     std::size_t count;
     children_of(id, count);
     return count;
 }
 
 DumpStore::NodeId DumpStore::child(NodeId id, std::size_t k) const {
+    if (grafts_ && id != kNoNode && (id >= nodes_.size() || grafts_->wraps(id)))
+        return grafts_->child(id, k);
     std::size_t count;
     const NodeId *c = children_of(id, count);
     return k < count ? c[k] : kNoNode;
@@ -444,13 +455,14 @@ DumpStore::NodeId DumpStore::first_child(NodeId id) const {
 }
 
 std::size_t DumpStore::row(NodeId id) const {
+    if (id >= nodes_.size()) return grafts_->row(id);
     std::size_t count;
     const NodeId *c = children_of(nodes_[id].parent, count);
     return static_cast<std::size_t>(std::lower_bound(c, c + count, id) - c);
 }
 
 DumpStore::NodeId DumpStore::next_sibling(NodeId id) const {
-    return child(nodes_[id].parent, row(id) + 1);
+    return child(parent(id), row(id) + 1);
 }
 
 std::size_t DumpStore::top_level_count() const {
@@ -462,14 +474,21 @@ DumpStore::NodeId DumpStore::top_level(std::size_t k) const {
 }
 
 bool DumpStore::has_error(NodeId id) const {
+    if (id >= nodes_.size()) return grafts_->has_error(id);
     return flags_[id] & kHasError;
 }
 
 bool DumpStore::has_warning(NodeId id) const {
+    if (id >= nodes_.size()) return grafts_->has_warning(id);
     return flags_[id] & kHasWarning;
 }
 
 DumpStore::NodeId DumpStore::find_innermost(NodeId root, std::uint64_t offset) const {
+    if (grafts_) return grafts_->find_innermost(*this, root, offset);
+    return find_in_dump(root, offset);
+}
+
+DumpStore::NodeId DumpStore::find_in_dump(NodeId root, std::uint64_t offset) const {
     auto holds = [&](NodeId id) {
         const Span s = span(id);
         return offset >= s.begin && offset < s.end;
@@ -517,7 +536,44 @@ DumpStore::NodeId DumpStore::find_innermost(NodeId root, std::uint64_t offset) c
 std::size_t DumpStore::memory_used() const {
     return text_.capacity() + nodes_.capacity() * sizeof(Node) + flags_.capacity() +
            lines_.capacity() * sizeof(std::uint32_t) + children_.capacity() * sizeof(NodeId) +
-           top_.capacity() * sizeof(NodeId) + spans_.capacity() * sizeof(Span);
+           top_.capacity() * sizeof(NodeId) + spans_.capacity() * sizeof(Span) +
+           (grafts_ ? grafts_->memory_used() : 0);
+}
+
+// Grafts: items dumped from an item's content after the load (dump_graft.h).
+
+DumpStore::DumpStore() = default;
+DumpStore::~DumpStore() = default;
+DumpStore::DumpStore(DumpStore &&) noexcept = default;
+DumpStore &DumpStore::operator=(DumpStore &&) noexcept = default;
+
+std::size_t DumpStore::graft(NodeId wrapper, std::string_view dump, std::uint32_t offset_shift) {
+    if (wrapper >= size() || child_count(wrapper) != 0) return 0;
+    if (!grafts_) grafts_ = std::make_unique<DumpGrafts>(static_cast<NodeId>(nodes_.size()));
+    const std::int32_t level = record(wrapper).level;
+    const std::size_t added = grafts_->add(
+        wrapper, dump, offset_shift,
+        level >= 0 && level < std::numeric_limits<std::int32_t>::max() ? level + 1 : 0);
+    grafted_ = grafts_->size();
+    return added;
+}
+
+void DumpStore::mark_tried(NodeId wrapper) {
+    if (wrapper >= size()) return;
+    if (!grafts_) grafts_ = std::make_unique<DumpGrafts>(static_cast<NodeId>(nodes_.size()));
+    grafts_->mark_tried(wrapper);
+}
+
+bool DumpStore::tried(NodeId wrapper) const {
+    return grafts_ && grafts_->tried(wrapper);
+}
+
+const ItemRecord &DumpStore::grafted_record(NodeId id) const {
+    return grafts_->record(id);
+}
+
+DumpStore::NodeId DumpStore::grafted_parent(NodeId id) const {
+    return grafts_->parent(id);
 }
 
 }  // namespace varnel

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,17 @@ struct ItemRecord {
 // True when the byte at `offset` belongs to the item (see ItemRecord).
 bool record_contains(const ItemRecord &r, std::uint64_t offset);
 
+class DumpGrafts;
+
 class DumpStore {
   public:
     using NodeId = std::uint32_t;
     static constexpr NodeId kNoNode = 0xFFFFFFFFu;
+
+    DumpStore();
+    ~DumpStore();
+    DumpStore(DumpStore &&) noexcept;
+    DumpStore &operator=(DumpStore &&) noexcept;
 
     // Longest piece the reader takes at once (a line feed ends it earlier).
     static constexpr std::size_t kPieceSize = 511;
@@ -43,11 +51,14 @@ class DumpStore {
     void load_text(std::string_view dump);
     void clear();
 
-    // Number of items; node ids are 0 .. size()-1 in dump order.
-    std::size_t size() const { return nodes_.size(); }
+    // Number of items; node ids are 0 .. size()-1: the dump's in dump
+    // order, then the grafted ones (see graft()).
+    std::size_t size() const { return nodes_.size() + grafted_; }
     bool empty() const { return nodes_.empty(); }
 
-    const ItemRecord &record(NodeId id) const { return nodes_[id].record; }
+    const ItemRecord &record(NodeId id) const {
+        return id < nodes_.size() ? nodes_[id].record : grafted_record(id);
+    }
     // The record line's text after the colon (raw dump bytes, no line end).
     std::string_view label(NodeId id) const;
     // Continuation lines: raw dump bytes, each with its line end as read.
@@ -56,7 +67,9 @@ class DumpStore {
     std::vector<std::string_view> lines(NodeId id) const;
 
     // Tree navigation. Children are in dump order.
-    NodeId parent(NodeId id) const { return nodes_[id].parent; }
+    NodeId parent(NodeId id) const {
+        return id < nodes_.size() ? nodes_[id].parent : grafted_parent(id);
+    }
     std::size_t child_count(NodeId id) const;
     NodeId child(NodeId id, std::size_t k) const;
     NodeId first_child(NodeId id) const;
@@ -80,7 +93,29 @@ class DumpStore {
     // Bytes held by the store (text and tables), for measurements.
     std::size_t memory_used() const;
 
+    // Items dumped later from the content of `wrapper` (an item without
+    // children), shown as its children: `dump` is their dump, whose offsets
+    // are moved by `offset_shift` to the document's bytes and whose levels
+    // are placed below the wrapper's. They get the ids from size() on; the
+    // dump's own items, their ids and the error and warning totals stay as
+    // they are. Returns how many items were added (0 for a dump without
+    // items, or a wrapper already tried); either way the wrapper counts as
+    // tried from now on.
+    std::size_t graft(NodeId wrapper, std::string_view dump, std::uint32_t offset_shift);
+    // The wrapper was found to hold nothing worth grafting.
+    void mark_tried(NodeId wrapper);
+    // graft() or mark_tried() was called for the item.
+    bool tried(NodeId wrapper) const;
+    // Items of the dump itself, the grafted ones left out.
+    std::size_t dump_size() const { return nodes_.size(); }
+
   private:
+    friend class DumpGrafts;
+    const ItemRecord &grafted_record(NodeId id) const;
+    NodeId grafted_parent(NodeId id) const;
+    // find_innermost() over the dump's own items.
+    NodeId find_in_dump(NodeId root, std::uint64_t offset) const;
+
     // 32 bytes per item.
     struct Node {
         ItemRecord record;
@@ -117,6 +152,8 @@ class DumpStore {
     std::vector<Span> spans_;        // by id, for the nodes flagged as having one
     std::size_t total_errors_ = 0;
     std::size_t total_warnings_ = 0;
+    std::unique_ptr<DumpGrafts> grafts_;  // made by the first graft
+    std::size_t grafted_ = 0;             // grafts_->size()
 };
 
 // Builds one store from several dumps, one after the other: each dump's

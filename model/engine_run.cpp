@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -515,6 +516,64 @@ LoadResult run_load_bytes(std::string bytes, bool encapsulation_on,
     const RunningLoad running(&control->cancel);
     return load_from_bytes(std::move(bytes), encapsulation_on, current_dir_config,
                            embedded_default_config, control);
+}
+
+bool dump_pieces(const std::vector<std::string_view> &pieces, bool encapsulation_on,
+                 const QString &current_dir_config, const QByteArray &embedded_default_config,
+                 bool wait, std::vector<PieceDump> &out) {
+    out.assign(pieces.size(), PieceDump{});
+    std::unique_lock<std::mutex> one_engine(engine_mutex(), std::defer_lock);
+    if (wait)
+        one_engine.lock();
+    else if (!one_engine.try_lock())
+        return false;
+    QTemporaryDir work(work_dir_template());
+    if (!work.isValid()) return false;
+    QString config_path = current_dir_config;
+    if (!is_readable_file(config_path)) {
+        config_path = work.filePath(QString::fromLatin1(quodex::CONFIG_FILE_NAME));
+        if (!write_new_file(config_path, embedded_default_config.constData(),
+                            embedded_default_config.size()))
+            return false;
+    }
+    // One dump file for all pieces, open throughout: each piece's dump is
+    // read back from where the last one ended (a file truncated and closed
+    // for every piece would be written to the disk every time).
+    const std::string dump_path = local_name(work.filePath(QStringLiteral("temp")));
+    std::FILE *dump = std::fopen(dump_path.c_str(), "w+b");
+    if (!dump) return false;
+    struct Closer {
+        std::FILE *f;
+        ~Closer() { std::fclose(f); }
+    } closer{dump};
+    quodex::Session session({local_name(config_path)}, default_search_adds_a_file(config_path));
+    if (!session.config_ok()) return true;  // no dump at all, as a load gets none
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (std::fseek(dump, 0, SEEK_END) != 0) break;
+        const long start = std::ftell(dump);
+        quodex::DumpRequest request;
+        request.data = reinterpret_cast<const unsigned char *>(pieces[i].data());
+        request.size = pieces[i].size();
+        request.every_item = true;
+        request.decode_encapsulated = encapsulation_on;
+        request.dump_file = dump;
+        const quodex::DumpOutcome outcome = session.run(request);
+        if (outcome.status != quodex::DumpOutcome::done || start < 0) continue;
+        const long end = std::ftell(dump);
+        if (end < start || std::fseek(dump, start, SEEK_SET) != 0) continue;
+        PieceDump &piece = out[i];
+        piece.dump.resize(static_cast<std::size_t>(end - start));
+        if (std::fread(piece.dump.data(), 1, piece.dump.size(), dump) != piece.dump.size()) {
+            piece.dump.clear();
+            continue;
+        }
+        piece.done = true;
+        piece.errors = outcome.errors;
+        piece.warnings = outcome.warnings;
+        piece.items = outcome.items;
+        piece.trailing_count = outcome.trailing_count;
+    }
+    return true;
 }
 
 std::string failure_text(const LoadResult &r) {

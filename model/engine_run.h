@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/dump_store.h"
@@ -109,6 +110,29 @@ LoadResult run_load_bytes(std::string bytes, bool encapsulation_on,
                           const QString &current_dir_config,
                           const QByteArray &embedded_default_config,
                           LoadControl *control = nullptr);
+
+// One piece of bytes dumped from memory after a load (the content of an
+// item that holds an encoding).
+struct PieceDump {
+    bool done = false;  // the engine went through the whole piece
+    std::string dump;   // its dump text; offsets count from the piece's start
+    long errors = 0;
+    long warnings = 0;
+    long items = 0;                // top-level items
+    long long trailing_count = 0;  // octets after the last complete item
+    // Whole, clean BER: at least one item, no errors, nothing left over.
+    bool clean() const { return done && items > 0 && errors == 0 && trailing_count == 0; }
+};
+
+// Dumps each piece (every top-level item; encapsulated data guessed as the
+// switch says) with one reading of the configuration, chosen as run_load
+// chooses it. The engine runs one dump at a time in the process: with
+// `wait` false, nothing is dumped and false is returned at once while
+// another load holds it; otherwise false only when the working files could
+// not be made.
+bool dump_pieces(const std::vector<std::string_view> &pieces, bool encapsulation_on,
+                 const QString &current_dir_config, const QByteArray &embedded_default_config,
+                 bool wait, std::vector<PieceDump> &out);
 
 // Why a load shows nothing, in English for the console ("No such file or
 // directory", "too large: 2147483648 bytes, the limit is 1073741824 bytes",

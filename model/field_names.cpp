@@ -97,6 +97,7 @@ std::string DumpItemSource::content(schema::ItemId item, std::size_t max_bytes) 
 
 FieldNames::FieldNames(const DumpStore &store, std::string_view bytes)
     : store_(store),
+      bytes_(bytes),
       source_(store, bytes),
       matcher_(schema::builtin_schema()),
       candidates_(matcher_.types_named(schema::builtin_top_level_types())) {}
@@ -230,6 +231,29 @@ QString FieldNames::valueFor(NodeId id, const Binding &b) const {
     if (named.isEmpty()) return preview;
     if (preview.isEmpty() || bare_value(preview)) return named;
     return named + QStringLiteral(" (") + preview + QLatin1Char(')');
+}
+
+bool FieldNames::containedRange(NodeId id, std::uint64_t &begin, std::uint64_t &length) const {
+    if (id >= store_.size() || store_.child_count(id) != 0 || store_.tried(id)) return false;
+    return containedRange(id, binding(id), begin, length);
+}
+
+bool FieldNames::containedRange(NodeId id, const Binding &b, std::uint64_t &begin,
+                                std::uint64_t &length) const {
+    if (id >= store_.size() || store_.child_count(id) != 0 || store_.tried(id)) return false;
+    if (!b.valid() || matcher_.contained_type(b) == schema::no_type) return false;
+    const ItemHeader h = source_.header(id);
+    if (h.constructed || h.number == 0xFFFFFFFFu) return false;  // chunks, or unreadable
+    begin = h.offset + h.header_length;
+    length = h.content_length;
+    if (begin > bytes_.size() || length > bytes_.size() - begin) return false;
+    if (matcher_.schema().types[b.base].universal == schema::universal::bit_string) {
+        // X.690 8.6.2.2: the unused-bits octet; an encoding fills whole octets.
+        if (length < 2 || bytes_[begin] != 0) return false;
+        ++begin;
+        --length;
+    }
+    return length > 0;
 }
 
 bool FieldNames::mayName(std::string_view folded_needle) const {

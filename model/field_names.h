@@ -24,6 +24,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -83,6 +84,15 @@ class FieldNames {
     QString namedValue(NodeId id, const schema::Binding &b) const;
     QString valueFor(NodeId id, const schema::Binding &b) const;
 
+    // Where the definitions say that the item (an OCTET STRING or BIT
+    // STRING without children, not tried before) holds the encoding of a
+    // type: the range of the document's bytes that holds it (the content,
+    // after the unused-bits octet of a BIT STRING). False otherwise.
+    bool containedRange(NodeId id, std::uint64_t &begin, std::uint64_t &length) const;
+    // The same for a binding made elsewhere (a Walker's).
+    bool containedRange(NodeId id, const schema::Binding &b, std::uint64_t &begin,
+                        std::uint64_t &length) const;
+
     // True when some field, alternative or type name of the definitions
     // holds `folded_needle` (ASCII lower case): a search for a name that no
     // definition has need not match anything.
@@ -120,6 +130,7 @@ class FieldNames {
     schema::Binding childBinding(NodeId parent, const schema::Binding &pb, NodeId child) const;
 
     const DumpStore &store_;
+    std::string_view bytes_;
     DumpItemSource source_;
     schema::Matcher matcher_;
     std::vector<schema::TypeId> candidates_;

@@ -99,6 +99,9 @@ int print_files(const QStringList &paths, bool encapsulation_on, std::FILE *out,
         }
         if (o.partial)
             std::fprintf(err, "varnel: %s: %s\n", field(path).c_str(), o.stop_reason.c_str());
+        // Every item as the tree shows it expanded: with the items of the
+        // encodings that the definitions say are held in an item's bytes.
+        doc.expand_all_contained();
         const std::string text = print_text(doc);
         std::fwrite(text.data(), 1, text.size(), out);
         if (o.errors > 0 && status == 0) status = 1;

@@ -23,8 +23,8 @@ namespace varnel {
 std::string print_form_word(InputForm form);
 
 // The lines of one loaded document (shown): the header line, one line per
-// item in tree order with the field names the definitions give, then one
-// line per problem row.
+// item in tree order with the field names the definitions give (contained
+// items too, where they were grafted), then one line per problem row.
 std::string print_text(const Document &doc);
 
 // Loads and prints each file in turn to `out`; a file that cannot be shown

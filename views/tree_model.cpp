@@ -65,6 +65,7 @@ void DumpTreeModel::setStore(const varnel::DumpStore *store, const varnel::Field
         // Display order is depth-first; it is id order unless the levels of
         // the dump jumped about (then rows are found by a plain scan).
         NodeId expected = 0;
+        const std::size_t dumped = store_->dump_size();  // grafted items are found by anchorOf
         std::vector<std::pair<NodeId, std::size_t>> stack;
         for (std::size_t t = 0; t < store_->top_level_count() && rowsInIdOrder_; ++t) {
             stack.assign(1, {store_->top_level(t), 0});
@@ -73,6 +74,7 @@ void DumpTreeModel::setStore(const varnel::DumpStore *store, const varnel::Field
                 auto &[node, k] = stack.back();
                 if (k < store_->child_count(node)) {
                     const NodeId c = store_->child(node, k++);
+                    if (c >= dumped) continue;
                     if (c != expected++) rowsInIdOrder_ = false;
                     stack.push_back({c, 0});
                 } else {
@@ -87,9 +89,22 @@ void DumpTreeModel::setStore(const varnel::DumpStore *store, const varnel::Field
     endResetModel();
 }
 
+DumpTreeModel::NodeId DumpTreeModel::anchorOf(NodeId id) const {
+    const std::size_t dumped = store_->dump_size();
+    while (id != kNoNode && id >= dumped) id = store_->parent(id);
+    return id;
+}
+
 int DumpTreeModel::rowOf(NodeId id) const {
     if (rowsInIdOrder_) {
-        const auto it = std::lower_bound(rows_.begin(), rows_.end(), id);
+        // The dump's items show in id order, each one's grafted items right
+        // after it: the anchors of the rows ascend.
+        const NodeId anchor = anchorOf(id);
+        auto it = std::lower_bound(rows_.begin(), rows_.end(), anchor,
+                                   [this](NodeId row, NodeId v) { return anchorOf(row) < v; });
+        if (it == rows_.end() || *it != anchor) return -1;
+        if (id != anchor)
+            for (++it; it != rows_.end() && *it != id && anchorOf(*it) == anchor;) ++it;
         return it != rows_.end() && *it == id ? int(it - rows_.begin()) : -1;
     }
     const auto it = std::find(rows_.begin(), rows_.end(), id);
@@ -109,11 +124,27 @@ DumpTreeModel::NodeId DumpTreeModel::nodeOf(const QModelIndex &index) const {
 }
 
 bool DumpTreeModel::hasChildren(NodeId id) const {
-    return store_ && id < store_->size() && store_->first_child(id) != kNoNode;
+    if (!store_ || id >= store_->size()) return false;
+    if (store_->first_child(id) != kNoNode) return true;
+    std::uint64_t begin = 0, length = 0;
+    return grafter_ && names_ && names_->containedRange(id, begin, length);
 }
 
 bool DumpTreeModel::isExpanded(NodeId id) const {
-    return store_ && id < store_->size() && expanded_[id];
+    return store_ && id < expanded_.size() && expanded_[id];
+}
+
+void DumpTreeModel::graftBelow(NodeId id, bool subtree) {
+    if (!grafter_ || !store_) return;
+    grafter_(id, subtree);
+    noteGrafted(id);  // a wrapper found empty loses its button
+}
+
+void DumpTreeModel::noteGrafted(NodeId wrapper) {
+    if (!store_) return;
+    expanded_.resize(store_->size(), false);
+    const int row = rowOf(wrapper);
+    if (row >= 0) emit dataChanged(index(row), index(row));
 }
 
 int DumpTreeModel::depth(NodeId id) const {
@@ -131,7 +162,7 @@ std::size_t DumpTreeModel::countVisible(NodeId id) const {
         if (k < store_->child_count(node)) {
             const NodeId c = store_->child(node, k++);
             ++count;
-            if (expanded_[c]) stack.push_back({c, 0});
+            if (isExpanded(c)) stack.push_back({c, 0});
         } else {
             stack.pop_back();
         }
@@ -146,7 +177,7 @@ void DumpTreeModel::writeVisible(NodeId id, NodeId *out) const {
         if (k < store_->child_count(node)) {
             const NodeId c = store_->child(node, k++);
             *out++ = c;
-            if (expanded_[c]) stack.push_back({c, 0});
+            if (isExpanded(c)) stack.push_back({c, 0});
         } else {
             stack.pop_back();
         }
@@ -164,7 +195,12 @@ void DumpTreeModel::insertVisible(int row, NodeId id) {
 }
 
 void DumpTreeModel::expand(NodeId id) {
-    if (!hasChildren(id) || expanded_[id]) return;
+    if (!hasChildren(id) || isExpanded(id)) return;
+    if (store_->first_child(id) == kNoNode) {
+        graftBelow(id, false);
+        if (store_->first_child(id) == kNoNode) return;
+    }
+    expanded_.resize(store_->size(), false);
     expanded_[id] = true;
     const int row = rowOf(id);
     if (row >= 0) insertVisible(row, id);
@@ -185,18 +221,21 @@ void DumpTreeModel::collapse(NodeId id) {
     expanded_[id] = false;
 }
 
-void DumpTreeModel::expandSubtree(NodeId id) {
-    setSubtreeExpanded(id, true);
+void DumpTreeModel::expandSubtree(NodeId id, bool contained) {
+    setSubtreeExpanded(id, true, contained);
 }
 
 void DumpTreeModel::collapseSubtree(NodeId id) {
     setSubtreeExpanded(id, false);
 }
 
-void DumpTreeModel::setSubtreeExpanded(NodeId id, bool expand) {
+void DumpTreeModel::setSubtreeExpanded(NodeId id, bool expand, bool contained) {
     if (!hasChildren(id)) return;
+    if (expand && contained) graftBelow(id, true);
+    if (store_->first_child(id) == kNoNode) return;
+    expanded_.resize(store_->size(), false);
     const int row = rowOf(id);
-    if (row >= 0 && expanded_[id]) removeVisible(row, id);
+    if (row >= 0 && isExpanded(id)) removeVisible(row, id);
     std::vector<NodeId> pending{id};
     while (!pending.empty()) {
         const NodeId node = pending.back();
@@ -206,8 +245,7 @@ void DumpTreeModel::setSubtreeExpanded(NodeId id, bool expand) {
             const NodeId c = store_->child(node, k);
             // Expanding visits every item with children; collapsing only the
             // expanded ones, as a collapsed item has none expanded below it.
-            if (expand ? store_->first_child(c) != kNoNode : bool(expanded_[c]))
-                pending.push_back(c);
+            if (expand ? store_->first_child(c) != kNoNode : isExpanded(c)) pending.push_back(c);
         }
     }
     if (expand && row >= 0) insertVisible(row, id);
@@ -219,9 +257,19 @@ void DumpTreeModel::expandEverything() {
     rows_.clear();
     rows_.shrink_to_fit();
     rows_.reserve(store_->size());
-    for (NodeId id = 0; id < store_->size(); ++id) expanded_[id] = hasChildren(id);
+    expanded_.resize(store_->size());
+    for (NodeId id = 0; id < store_->size(); ++id)
+        expanded_[id] = store_->first_child(id) != kNoNode;
     if (rowsInIdOrder_) {
-        for (NodeId id = 0; id < store_->size(); ++id) rows_.push_back(id);
+        const NodeId dumped = NodeId(store_->dump_size());
+        for (NodeId id = 0; id < dumped; ++id) {
+            rows_.push_back(id);
+            const NodeId first = store_->first_child(id);
+            if (first == kNoNode || first < dumped) continue;
+            const std::size_t at = rows_.size();  // grafted items, right after their wrapper
+            rows_.resize(at + countVisible(id));
+            writeVisible(id, rows_.data() + at);
+        }
     } else {
         for (std::size_t t = 0; t < store_->top_level_count(); ++t) {
             const NodeId top = store_->top_level(t);
@@ -275,7 +323,7 @@ QVariant DumpTreeModel::data(const QModelIndex &index, int role) const {
         case HasChildrenRole:
             return hasChildren(id);
         case ExpandedRole:
-            return bool(expanded_[id]);
+            return isExpanded(id);
         case ValueRole:
             return names_ ? names_->valueFor(id) : varnel::value_preview(*store_, id);
         case OffsetRole:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <functional>
 #include <vector>
 
 #include "model/dump_store.h"
@@ -37,6 +38,16 @@ class DumpTreeModel : public QAbstractListModel {
     void setStore(const varnel::DumpStore *store, const varnel::FieldNames *names = nullptr);
     const varnel::DumpStore *store() const { return store_; }
 
+    // Items held as encodings in an item's bytes (an extension value, a
+    // key) are added to the store when the item is expanded: the grafter
+    // adds them below the item, or below every item of its subtree
+    // (`subtree`). With field names, such an item shows an expand button
+    // until it was tried.
+    using Grafter = std::function<void(NodeId id, bool subtree)>;
+    void setGrafter(Grafter grafter) { grafter_ = std::move(grafter); }
+    // The store got items below `wrapper` (by the grafter or elsewhere).
+    void noteGrafted(NodeId wrapper);
+
     // The row showing the node; invalid while an ancestor is collapsed.
     QModelIndex indexOf(NodeId id) const;
     NodeId nodeOf(const QModelIndex &index) const;
@@ -47,8 +58,9 @@ class DumpTreeModel : public QAbstractListModel {
 
     void expand(NodeId id);
     void collapse(NodeId id);
-    // Expands the node and every node below it, in one change of rows.
-    void expandSubtree(NodeId id);
+    // Expands the node and every node below it, in one change of rows;
+    // with `contained`, the encodings held in the subtree's items first.
+    void expandSubtree(NodeId id, bool contained = true);
     // Collapses the node and every node below it.
     void collapseSubtree(NodeId id);
     // Every item with children expanded, or none: one reset of the rows.
@@ -63,9 +75,15 @@ class DumpTreeModel : public QAbstractListModel {
 
   private:
     int rowOf(NodeId id) const;
+    // The item of the load's dump that a grafted item is shown below (the
+    // item itself for the dump's own).
+    NodeId anchorOf(NodeId id) const;
+    // Lets the grafter add items below id (or its subtree); the rows and
+    // flags follow the store.
+    void graftBelow(NodeId id, bool subtree);
     // Removes the rows of the visible items below the item at `row`.
     void removeVisible(int row, NodeId id);
-    void setSubtreeExpanded(NodeId id, bool expand);
+    void setSubtreeExpanded(NodeId id, bool expand, bool contained = false);
     // Number of rows the items below id take, given the flags.
     std::size_t countVisible(NodeId id) const;
     // The visible items below id, in display order, written from `out` on.
@@ -75,6 +93,7 @@ class DumpTreeModel : public QAbstractListModel {
 
     const varnel::DumpStore *store_ = nullptr;
     const varnel::FieldNames *names_ = nullptr;
+    Grafter grafter_;
     std::vector<NodeId> rows_;
     std::vector<bool> expanded_;  // one bit per item
     bool rowsInIdOrder_ = true;   // false only for dumps whose levels jump about

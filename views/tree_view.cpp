@@ -28,7 +28,7 @@ bool columnShownByDefault(int column) {
 
 }  // namespace
 
-CAsn1TreeView::CAsn1TreeView(const varnel::Document &document, varnel::Selection &selection,
+CAsn1TreeView::CAsn1TreeView(varnel::Document &document, varnel::Selection &selection,
                              QWidget *parent)
     : QWidget(parent),
       document_(document),
@@ -121,6 +121,17 @@ CAsn1TreeView::CAsn1TreeView(const varnel::Document &document, varnel::Selection
     connect(&document_, &varnel::Document::aboutToReload, this,
             [this] { model_->setStore(nullptr); });
     connect(&document_, &varnel::Document::reloaded, this, &CAsn1TreeView::LoadDump);
+    // Encodings held in an item's bytes are dumped when it is expanded; a
+    // whole subtree only when it is small enough to be quick.
+    model_->setGrafter([this](NodeId id, bool subtree) {
+        constexpr std::size_t kSubtreeItems = 20000;
+        if (subtree)
+            document_.expand_all_contained(id, kSubtreeItems, false);
+        else
+            document_.expand_contained(id);
+    });
+    connect(&document_, &varnel::Document::itemsGrafted, model_,
+            [this](NodeId wrapper) { model_->noteGrafted(wrapper); });
     connect(&selection_, &varnel::Selection::itemChanged, this, &CAsn1TreeView::selectNode);
     LoadDump();
 }
@@ -135,7 +146,10 @@ void CAsn1TreeView::LoadDump() {
     model_->setStore(nullptr);
     if (!document_.outcome().shown()) return;
     model_->setStore(&document_.store(), &document_.field_names());
-    ExpandAll(document_.first_top_level());
+    // The first item opens as the engine dumped it; contained encodings
+    // wait until the user expands their items.
+    if (isNode(document_.first_top_level()))
+        model_->expandSubtree(document_.first_top_level(), false);
     if (!labelWidthKept_) fitLabelColumn();
 }
 

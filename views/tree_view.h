@@ -29,7 +29,7 @@ class CAsn1TreeView : public QWidget {
     using NodeId = varnel::DumpStore::NodeId;
     static constexpr NodeId kNoNode = varnel::DumpStore::kNoNode;
 
-    CAsn1TreeView(const varnel::Document &document, varnel::Selection &selection,
+    CAsn1TreeView(varnel::Document &document, varnel::Selection &selection,
                   QWidget *parent = nullptr);
     ~CAsn1TreeView() override;
 
@@ -90,7 +90,7 @@ class CAsn1TreeView : public QWidget {
     // its nearest visible ancestor is.
     void keepSelectionVisible(NodeId shown);
 
-    const varnel::Document &document_;
+    varnel::Document &document_;  // grafts contained items when they are expanded
     varnel::Selection &selection_;
     DumpTreeModel *model_;
     DumpTreeControl *tree_;

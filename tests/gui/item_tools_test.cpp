@@ -409,12 +409,16 @@ class ItemToolsTest : public QObject {
         };
         trigger(QStringLiteral("折叠子树"));
         QCOMPARE(rows(), 6);
+        // Expanding a subtree opens the encodings its items hold too (the
+        // extension values): they are added to the store below their items.
         trigger(QStringLiteral("展开子树"));
-        QCOMPARE(std::size_t(rows()), items);
+        const std::size_t grafted = tree_->document().store().size();
+        QVERIFY(grafted > items);
+        QCOMPARE(std::size_t(rows()), grafted);
         trigger(QStringLiteral("全部折叠"));
         QCOMPARE(rows(), 1);
         trigger(QStringLiteral("全部展开"));
-        QCOMPARE(std::size_t(rows()), items);
+        QCOMPARE(std::size_t(rows()), grafted);
     }
 
   private:

@@ -103,6 +103,16 @@ TEST_F(PrintFiles, ItemsCarryTheirFieldNamesAndNamedValues) {
           "    13\t2\t2\tserialNumber INTEGER\t4096\n",
           "      106\t2\t13\tnotAfter UTCTime\t2036-12-10 09:45:04 GMT\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    // Encodings held in an item's bytes are listed below it, the switch
+    // off: a key usage in its extension value, a key in its BIT STRING.
+    for (const char *below : {"          507\t2\t4\textnValue OCTET_STRING\t03 02 05 A0\n"
+                              "            509\t2\t2\tBIT_STRING\tdigitalSignature, "
+                              "keyEncipherment\n",
+                              "B1 6F 38…\n        208\t4\t266\tSEQUENCE\t\n"
+                              "          212\t4\t257\tmodulus INTEGER\t"})
+        EXPECT_NE(out.find(below), std::string::npos) << below << out;
+    EXPECT_NE(out.find("          473\t2\t3\tpublicExponent INTEGER\t65537\n"), std::string::npos);
+    EXPECT_EQ(out.find("problem"), std::string::npos);
 }
 
 #ifndef _WIN32
