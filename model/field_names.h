@@ -33,6 +33,7 @@
 
 #include "model/dump_store.h"
 #include "model/schema/matcher.h"
+#include "model/user_definitions.h"
 
 namespace varnel {
 
@@ -55,7 +56,9 @@ class FieldNames {
   public:
     using NodeId = DumpStore::NodeId;
 
-    FieldNames(const DumpStore &store, std::string_view bytes);
+    // Named from `definitions` (the built-in ones when not given).
+    FieldNames(const DumpStore &store, std::string_view bytes,
+               std::shared_ptr<const Definitions> definitions = builtin_definitions());
     ~FieldNames();
     FieldNames(const FieldNames &) = delete;
     FieldNames &operator=(const FieldNames &) = delete;
@@ -82,6 +85,14 @@ class FieldNames {
     // holds `folded_needle` (ASCII lower case): a search for a name that no
     // definition has need not match anything.
     bool mayName(std::string_view folded_needle) const;
+
+    // "Decode as": the item is bound as `type` whatever its parent or a
+    // guess would make of it, and the items below it follow; no_type goes
+    // back to that. Returns how well the item fits the type.
+    schema::Fit decodeAs(NodeId id, schema::TypeId type);
+    // The type the item was given, or no_type.
+    schema::TypeId decodedAs(NodeId id) const;
+    const Definitions &definitions() const { return *definitions_; }
 
     // Bindings for items visited in any order, best in dump order: keeps the
     // path from the top-level item down, not every item, so a walk over a
@@ -113,11 +124,15 @@ class FieldNames {
     bool isRoot(NodeId id) const;
     schema::Binding bindLocked(NodeId id) const;
     schema::Binding childBinding(NodeId parent, const schema::Binding &pb, NodeId child) const;
+    // The binding of an item given a type by "decode as" (keeping the field
+    // name its parent gives it), else `usual`.
+    schema::Binding decoded(NodeId id, schema::Binding usual) const;
 
     const DumpStore &store_;
     DumpItemSource source_;
+    std::shared_ptr<const Definitions> definitions_;
     schema::Matcher matcher_;
-    std::vector<schema::TypeId> candidates_;
+    std::unordered_map<NodeId, schema::TypeId> decodedAs_;
     mutable std::mutex mutex_;
     mutable std::unordered_map<NodeId, schema::Binding> cache_;
     mutable std::string names_;  // every name of the definitions, folded, '\n' between

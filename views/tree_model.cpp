@@ -87,6 +87,11 @@ void DumpTreeModel::setStore(const varnel::DumpStore *store, const varnel::Field
     endResetModel();
 }
 
+void DumpTreeModel::setNames(const varnel::FieldNames *names) {
+    names_ = store_ ? names : nullptr;
+    if (!rows_.empty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
+}
+
 int DumpTreeModel::rowOf(NodeId id) const {
     if (rowsInIdOrder_) {
         const auto it = std::lower_bound(rows_.begin(), rows_.end(), id);

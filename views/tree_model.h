@@ -36,6 +36,9 @@ class DumpTreeModel : public QAbstractListModel {
     // give. The store and the names must stay until the next call.
     void setStore(const varnel::DumpStore *store, const varnel::FieldNames *names = nullptr);
     const varnel::DumpStore *store() const { return store_; }
+    // Other names for the same items: the rows stay as they are, their
+    // texts are read again.
+    void setNames(const varnel::FieldNames *names);
 
     // The row showing the node; invalid while an ancestor is collapsed.
     QModelIndex indexOf(NodeId id) const;

@@ -114,6 +114,9 @@ CAsn1TreeView::CAsn1TreeView(const varnel::Document &document, varnel::Selection
     connect(&document_, &varnel::Document::aboutToReload, this,
             [this] { model_->setStore(nullptr); });
     connect(&document_, &varnel::Document::reloaded, this, &CAsn1TreeView::LoadDump);
+    connect(&document_, &varnel::Document::namesChanged, this, [this] {
+        if (model_->store()) model_->setNames(&document_.field_names());
+    });
     connect(&selection_, &varnel::Selection::itemChanged, this, &CAsn1TreeView::selectNode);
     LoadDump();
 }
@@ -258,6 +261,11 @@ void CAsn1TreeView::collapseEverything() {
 QMenu *CAsn1TreeView::createContextMenu(NodeId node, QWidget *parent) {
     auto *menu = new QMenu(parent);
     actions_->addToMenu(menu, node, this);
+    menu->addSeparator();
+    QAction *decodeAs =
+        menu->addAction(tr("解码为..."), this, [this, node] { emit decodeAsWanted(node); });
+    decodeAs->setEnabled(isNode(node));
+    decodeAs->setObjectName(QStringLiteral("decode_as"));
     menu->addSeparator();
     const bool empty = document_.store().empty();
     auto add = [&](const QString &text, bool enabled, auto &&slot, const QKeySequence &keys) {
