@@ -115,6 +115,10 @@ std::string Document::top_level_form(NodeId id) const {
     return outcome().form_name;
 }
 
+std::string Document::failure_text() const {
+    return outcome().shown() ? std::string() : varnel::failure_text(state_->result);
+}
+
 std::string_view Document::file_bytes() const {
     const LoadResult &r = state_->result;
     return r.text ? std::string_view(r.file_bytes) : std::string_view(r.bytes);

@@ -81,6 +81,9 @@ class Document : public QObject {
     // The form as the details of a top-level item name it ("PEM, 3 blocks"),
     // or empty for an item that is not top-level.
     std::string top_level_form(NodeId id) const;
+    // Why the load did not show the file, in one line ("No such file or
+    // directory"); empty after a load that did.
+    std::string failure_text() const;
     // True for a document loaded from bytes rather than a file.
     bool untitled() const { return untitled_; }
 

@@ -80,6 +80,11 @@ class FieldNames {
     // bare number or bit string, the named value before the preview in
     // parentheses where it says more, else the preview alone.
     QString valueFor(NodeId id) const;
+    // The same three for a binding made elsewhere (a Walker's), so that a
+    // walk over every item keeps no binding per item.
+    QString labelFor(NodeId id, const schema::Binding &b) const;
+    QString namedValue(NodeId id, const schema::Binding &b) const;
+    QString valueFor(NodeId id, const schema::Binding &b) const;
 
     // True when some field, alternative or type name of the definitions
     // holds `folded_needle` (ASCII lower case): a search for a name that no

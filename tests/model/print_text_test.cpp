@@ -95,6 +95,16 @@ TEST_F(PrintFiles, ExitStatusSaysTheWorstOutcome) {
                        ": nothing recognised as ASN.1 (text: Hello there)\n");
 }
 
+TEST_F(PrintFiles, ItemsCarryTheirFieldNamesAndNamedValues) {
+    const QString cert = QStringLiteral(VARNEL_SOURCE_DIR "/tests/schema/files/cert.der");
+    EXPECT_EQ(print({cert}), 0);
+    for (const char *line :
+         {"  4\t4\t1147\ttbsCertificate SEQUENCE\t\n", "      10\t2\t1\tINTEGER\tv3\n",
+          "    13\t2\t2\tserialNumber INTEGER\t4096\n",
+          "      106\t2\t13\tnotAfter UTCTime\t2036-12-10 09:45:04 GMT\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
 #ifndef _WIN32
 TEST_F(PrintFiles, AListingThatCannotBeWrittenFails) {
     const QString clean = write("clean.der", std::string("\x30\x02\x05\x00", 4));
