@@ -117,7 +117,7 @@ std::optional<int> AnswerWithoutWindows(int argc, char **argv) {
             return 2;
         }
         return varnel::print_files(files, parser.isSet(QStringLiteral("encapsulated")), stdout,
-                                   stderr);
+                                   stderr, parser.values(QStringLiteral("asn1")));
     }
     return std::nullopt;  // "-h" was the value of another option
 }

@@ -27,12 +27,13 @@ class DecodeAsDialog : public QDialog {
     QListView *typeList() const { return list_; }
     // Selects the type, as a click on its row does; false when it is not listed.
     bool selectType(const QString &type);
+    // OK: takes the selected type (nothing happens while none is selected).
+    void accept() override;
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    void accept() override;
     void updateButtons();
     QString selectedType() const;
 

@@ -90,7 +90,8 @@ class DefinitionsTest : public QObject {
 
     void modules_are_read_again_at_start() {
         // Kept: a module, and one that has gone since.
-        const QString gone = sandbox_->File(QStringLiteral("gone.asn1"), "Gone DEFINITIONS ::= BEGIN G ::= INTEGER END");
+        const QString gone = sandbox_->File(QStringLiteral("gone.asn1"),
+                                            "Gone DEFINITIONS ::= BEGIN G ::= INTEGER END");
         {
             CMainFrame frame;
             QVERIFY(frame.loadDefinitions(ModuleFile("token.asn1")));
@@ -101,24 +102,30 @@ class DefinitionsTest : public QObject {
 
         // The next start reads what is kept, reports the one that fails and
         // keeps it no longer; a module of the command line is for this run.
-        const QString path = sandbox_->File(QStringLiteral("t.der"),
-                                            gui_test::ReadSource(QStringLiteral("tests/fixtures/modules/token.der")));
-        const QString extra = sandbox_->File(QStringLiteral("extra.asn1"), "Extra DEFINITIONS ::= BEGIN E ::= BOOLEAN END");
+        const QString path = sandbox_->File(
+            QStringLiteral("t.der"),
+            gui_test::ReadSource(QStringLiteral("tests/fixtures/modules/token.der")));
+        const QString extra = sandbox_->File(QStringLiteral("extra.asn1"),
+                                             "Extra DEFINITIONS ::= BEGIN E ::= BOOLEAN END");
         CVarnelApp app;
         QVERIFY(app.InitInstance({path}, {extra}));
         CMainFrame *frame = app.mainFrame();
         QVERIFY(Report(frame, "definitions_problem"));
-        QVERIFY(Report(frame, "definitions_problem")->informativeText().contains(QStringLiteral("gone.asn1")));
+        QVERIFY(Report(frame, "definitions_problem")
+                    ->informativeText()
+                    .contains(QStringLiteral("gone.asn1")));
         QCOMPARE(frame->definitions().paths(), (QStringList{ModuleFile("token.asn1"), extra}));
         QCOMPARE(SavedModules(), QStringList{ModuleFile("token.asn1")});
-        QCOMPARE(ChildLabel(gui_test::Loaded(frame->activeChild()), 1), QStringLiteral("serial INTEGER"));
+        QCOMPARE(ChildLabel(gui_test::Loaded(frame->activeChild()), 1),
+                 QStringLiteral("serial INTEGER"));
     }
 
     void decode_as_names_the_item_or_marks_where_it_stopped() {
         CMainFrame frame;
         QVERIFY(frame.loadDefinitions(ModuleFile("token.asn1")));
         // A Grant alone: not guessed, so unnamed until the user says.
-        CChildFrame *child = gui_test::Loaded(frame.openBytes(gui_test::Hex("300b 1606 2f66696c6573 030206c0")));
+        CChildFrame *child =
+            gui_test::Loaded(frame.openBytes(gui_test::Hex("300b 1606 2f66696c6573 030206c0")));
         const auto root = child->document().first_top_level();
         QCOMPARE(ChildLabel(child, 0), QStringLiteral("IA5String"));
 
