@@ -382,6 +382,7 @@ void CMainFrame::onLoadDefinitions() {
 
 bool CMainFrame::loadDefinitions(const QString &given, bool remember) {
     const QString path = QFileInfo(given).absoluteFilePath();
+    const bool kept = definitions_.paths().contains(path) && !sessionDefinitions_.contains(path);
     const varnel::UserDefinitions::Outcome outcome = definitions_.add(path);
     if (!outcome.ok) {
         reportDefinitionsProblem(tr("无法加载 ASN.1 定义 %1。已加载的定义保持不变。").arg(path),
@@ -390,7 +391,7 @@ bool CMainFrame::loadDefinitions(const QString &given, bool remember) {
     }
     if (remember)
         sessionDefinitions_.removeAll(path);
-    else if (!sessionDefinitions_.contains(path))
+    else if (!kept && !sessionDefinitions_.contains(path))  // kept ones stay kept
         sessionDefinitions_ << path;
     saveDefinitionFiles();
     applyDefinitions();

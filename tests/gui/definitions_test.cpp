@@ -116,6 +116,9 @@ class DefinitionsTest : public QObject {
                     .contains(QStringLiteral("gone.asn1")));
         QCOMPARE(frame->definitions().paths(), (QStringList{ModuleFile("token.asn1"), extra}));
         QCOMPARE(SavedModules(), QStringList{ModuleFile("token.asn1")});
+        // A kept module named on the command line too stays kept.
+        QVERIFY(frame->loadDefinitions(ModuleFile("token.asn1"), false));
+        QCOMPARE(SavedModules(), QStringList{ModuleFile("token.asn1")});
         QCOMPARE(ChildLabel(gui_test::Loaded(frame->activeChild()), 1),
                  QStringLiteral("serial INTEGER"));
     }
