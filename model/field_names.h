@@ -1,5 +1,5 @@
-// Field names for a document's items: the built-in ASN.1 definitions matched
-// to the dump, item by item, on demand. No windows.
+// Field names for a document's items: the ASN.1 definitions (built-in, and
+// the user's modules) matched to the dump, item by item, on demand. No windows.
 //
 //   const FieldNames &names = doc.field_names();
 //   names.labelFor(id)      // "serialNumber INTEGER" (the dump's label alone when unnamed)
@@ -8,8 +8,8 @@
 //   names.valueFor(id)      // the value column: named value or the engine's preview
 //
 // Nothing is matched when the document is loaded. The top-level type of a
-// top-level item is guessed by structure (the built-in top-level types, best
-// fit wins) the first time one of its items is asked for; an item's binding
+// top-level item is guessed by structure (the definitions' top-level types,
+// best fit wins) the first time one of its items is asked for; an item's binding
 // is made from its parent's and kept, so the cost follows the items shown,
 // not the items in the file (a million-entry CRL costs nothing until it is
 // expanded). What does not fit stays unnamed.
