@@ -507,6 +507,10 @@ ASN.1 BER/DER data viewer</translation>
         <source>（显示 %1 个）</source>
         <translation> (%1 shown)</translation>
     </message>
+    <message>
+        <source>级别</source>
+        <translation>Level</translation>
+    </message>
 </context>
 <context>
     <name>DecodeAsDialog</name>
