@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -22,6 +23,8 @@
 #include "app/window_state.h"
 #include "model/hex_text.h"
 #include "model/load_job.h"
+#include "model/value_preview.h"
+#include "views/decode_as_dialog.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
 #include "views/pane_fonts.h"
@@ -54,6 +57,7 @@ CChildFrame::CChildFrame(QWidget *parent)
     setTabOrderOfPanes();
     connect(tree, &CAsn1TreeView::statusMessage, this, &CChildFrame::statusMessage);
     connect(hex, &CAsn1HexView::goToWanted, this, &CChildFrame::showGoToDialog);
+    connect(tree, &CAsn1TreeView::decodeAsWanted, this, &CChildFrame::showDecodeAsDialog);
     problemsHeight_ = app::savedProblemsHeight();
     connect(inner_splitter, &QSplitter::splitterMoved, this, [this](int, int index) {
         if (index != 2) return;  // only the bar above the problems list
@@ -214,6 +218,61 @@ void CChildFrame::showGoToDialog() {
         }
         dialog.setLabelText(error + QLatin1Char('\n') + prompt);
     }
+}
+
+void CChildFrame::showDecodeAsDialog(varnel::DumpStore::NodeId node) {
+    if (node >= document_->store().size()) return;
+    const varnel::schema::Schema &schema = *document_->definitions()->schema;
+    QStringList types;
+    for (const auto &[name, id] : schema.named_types()) types << QString::fromStdString(name);
+    QString current;
+    const varnel::schema::TypeId given = document_->field_names().decodedAs(node);
+    if (given != varnel::schema::no_type) {
+        for (const auto &[name, id] : schema.named_types())
+            if (id == given) current = QString::fromStdString(name);
+    }
+    DecodeAsDialog dialog(types, current, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    decodeItemAs(node, dialog.chosenType());
+}
+
+QString CChildFrame::decodeItemAs(varnel::DumpStore::NodeId node, const QString &type) {
+    const varnel::DumpStore &store = document_->store();
+    if (node >= store.size()) return {};
+    if (type.isEmpty()) {
+        document_->decode_as(node, varnel::schema::no_type);
+        emit statusMessage(tr("该项已恢复自动识别的名称"));
+        return {};
+    }
+    const varnel::schema::TypeId id =
+        document_->definitions()->schema->find_type(type.toStdString());
+    const varnel::schema::Fit fit = document_->decode_as(node, id);
+    QString report;
+    if (id == varnel::schema::no_type) {
+        report = tr("没有名为 %1 的类型。").arg(type);
+    } else if (!fit.fits()) {
+        report = tr("该项（%1）不符合类型 %2：它的标签不是该类型的，名称未作更改。")
+                     .arg(document_->field_names().labelFor(node), type);
+    } else if (fit.unmatched == 0) {
+        emit statusMessage(tr("已按 %1 解码该项").arg(type));
+        return {};
+    } else {
+        report = tr("该项只部分符合类型 %1：%n 项相符。", nullptr, int(fit.matched)).arg(type);
+        const auto stop = varnel::DumpStore::NodeId(fit.first_unmatched);
+        if (fit.has_unmatched && stop < store.size()) {
+            report += QLatin1Char('\n') + tr("在偏移 %1 处的“%2”不符，已选中该项。")
+                                              .arg(varnel::offset_text(store.record(stop)),
+                                                   document_->field_names().labelFor(stop));
+            selection_->set_item(stop);
+        } else {
+            report += QLatin1Char('\n') + tr("缺少必需的成分。");
+        }
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("解码为"), report, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("decode_as_report"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return report;
 }
 
 void CChildFrame::applyProportions(int cx, int cy) {

@@ -75,6 +75,15 @@ class CChildFrame : public QWidget {
     // Asks for the offset (Ctrl+G), again after a wrong one.
     void showGoToDialog();
 
+    // 解码为...: asks for the type of the item, then names it so.
+    void showDecodeAsDialog(varnel::DumpStore::NodeId node);
+    // Names the item as the type ("Module.Name"; empty gives it its usual
+    // names back) and says how well it fits: in the status bar when it fits
+    // whole, else in a message box, with the item where the fit stopped
+    // selected. A type that does not fit the item at all changes nothing.
+    // Returns what the message box says (empty when none was needed).
+    QString decodeItemAs(varnel::DumpStore::NodeId node, const QString &type);
+
     // Text size of the hex and detail panes, in points from the normal one.
     int zoom() const { return zoom_; }
     void setZoom(int step);

@@ -14,7 +14,7 @@
 
 const QStringList kOwnProcessOptions = {
     QStringLiteral("help"),       QStringLiteral("version"), QStringLiteral("new-window"),
-    QStringLiteral("screenshot"), QStringLiteral("print"),
+    QStringLiteral("screenshot"), QStringLiteral("print"),   QStringLiteral("asn1"),
 };
 
 namespace {
@@ -42,6 +42,11 @@ QList<QCommandLineOption> ViewerOptions() {
                            QStringLiteral("Open the files, save a picture of the main window as "
                                           "PNG to <png> and quit."),
                            QStringLiteral("png")),
+        QCommandLineOption(QStringLiteral("asn1"),
+                           QStringLiteral("Read an ASN.1 module of your own (may be given more "
+                                          "than once): its types name the items they fit, in "
+                                          "the windows of this run or with --print."),
+                           QStringLiteral("FILE")),
         QCommandLineOption(QStringLiteral("lang"),
                            QStringLiteral("Window language for this run: zh (Chinese, the "
                                           "default) or en (English)."),
@@ -112,7 +117,7 @@ std::optional<int> AnswerWithoutWindows(int argc, char **argv) {
             return 2;
         }
         return varnel::print_files(files, parser.isSet(QStringLiteral("encapsulated")), stdout,
-                                   stderr);
+                                   stderr, parser.values(QStringLiteral("asn1")));
     }
     return std::nullopt;  // "-h" was the value of another option
 }
@@ -131,6 +136,8 @@ CommandLine ParseCommandLine(const QStringList &arguments, QString *error) {
     }
     line.screenshot = parser.value(QStringLiteral("screenshot"));
     line.language = parser.value(QStringLiteral("lang"));
+    for (const QString &file : parser.values(QStringLiteral("asn1")))
+        line.definitions << QFileInfo(file).absoluteFilePath();
     for (const QString &file : parser.positionalArguments())
         line.files << QFileInfo(file).absoluteFilePath();
     return line;

@@ -9,10 +9,11 @@
 class QCommandLineParser;
 
 struct CommandLine {
-    QStringList files;    // the files named, as absolute paths, in order
-    QString screenshot;   // --screenshot <png>: save a picture of the window and quit
-    QStringList options;  // names of the options given (long names)
-    QString language;     // --lang en|zh: the window language for this run
+    QStringList files;        // the files named, as absolute paths, in order
+    QString screenshot;       // --screenshot <png>: save a picture of the window and quit
+    QStringList options;      // names of the options given (long names)
+    QString language;         // --lang en|zh: the window language for this run
+    QStringList definitions;  // --asn1 FILE...: ASN.1 modules for this run, absolute paths
 
     // True when this process may hand its files to a running viewer (and
     // serve later ones itself): no option that keeps a process to itself.

@@ -87,7 +87,7 @@ int main(int argc, char **argv) {
     // Working directories of viewers killed during a load (SIGKILL cannot be caught).
     varnel::remove_stale_work_dirs();
     CVarnelApp varnel;
-    if (!varnel.InitInstance(line.files)) return 1;
+    if (!varnel.InitInstance(line.files, line.definitions)) return 1;
     CMainFrame *frame = varnel.mainFrame();
     instance.Serve(frame, [frame](const QString &path) { frame->openFiles({path}); });
     if (!line.screenshot.isEmpty()) return TakeScreenshot(varnel, line.screenshot);

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
@@ -72,6 +73,9 @@ void CMainFrame::retranslateUi() {
     clipboardAction_->setStatusTip(tr("把剪贴板中的文本或数据作为新文档打开"));
     reloadAction_->setText(tr("重新载入(&R)"));
     reloadAction_->setStatusTip(tr("按当前的“解析封装”设置重新载入活动文档"));
+    loadDefinitionsAction_->setText(tr("加载 ASN.1 定义(&D)..."));
+    loadDefinitionsAction_->setStatusTip(tr("读入自己的 ASN.1 模块，按其中的类型为各项命名"));
+    definitionsMenu_->setTitle(tr("ASN.1 定义(&N)"));
     closeAction_->setText(tr("关闭(&C)"));
     closeAction_->setStatusTip(tr("关闭活动文档"));
     exitAction_->setText(tr("退出(&X)"));
@@ -102,6 +106,7 @@ void CMainFrame::retranslateUi() {
     toolBar_->setWindowTitle(tr("标准"));
     readyLabel_->setText(tr("就绪"));
     rebuildRecentMenu();
+    rebuildDefinitionsMenu();
     updateForActiveChild();
 }
 
@@ -141,6 +146,9 @@ void CMainFrame::createActions() {
     reloadAction_ = new QAction(this);
     reloadAction_->setShortcut(QKeySequence(Qt::Key_F5));
     connect(reloadAction_, &QAction::triggered, this, &CMainFrame::onReload);
+
+    loadDefinitionsAction_ = new QAction(this);
+    connect(loadDefinitionsAction_, &QAction::triggered, this, &CMainFrame::onLoadDefinitions);
 
     closeAction_ = new QAction(this);
     closeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
@@ -190,6 +198,10 @@ void CMainFrame::createMenus() {
     fileMenu_->addAction(clipboardAction_);
     fileMenu_->addAction(reloadAction_);
     fileMenu_->addAction(closeAction_);
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(loadDefinitionsAction_);
+    definitionsMenu_ = fileMenu_->addMenu(QString());
+    definitionsMenu_->setObjectName(QStringLiteral("definitions_menu"));
     recentSeparator_ = fileMenu_->addSeparator();
     recentPlaceholder_ = fileMenu_->addAction(QString());
     recentPlaceholder_->setEnabled(false);
@@ -247,6 +259,7 @@ void CMainFrame::createBars() {
 
 CChildFrame *CMainFrame::openPath(const QString &path) {
     auto *child = new CChildFrame;
+    child->document().set_definitions(definitions_.definitions());
     QMdiSubWindow *sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(app::appIcon());
@@ -301,6 +314,7 @@ void CMainFrame::openFiles(const QStringList &paths) {
 
 CChildFrame *CMainFrame::openBytes(const QByteArray &bytes) {
     auto *child = new CChildFrame;
+    child->document().set_definitions(definitions_.definitions());
     QMdiSubWindow *sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(app::appIcon());
@@ -357,6 +371,103 @@ void CMainFrame::onEncapsulationToggle() {
 void CMainFrame::onAppAbout() {
     CAboutDlg dialog(this);
     dialog.exec();
+}
+
+void CMainFrame::onLoadDefinitions() {
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, tr("加载 ASN.1 定义"), QDir::currentPath(),
+                                      tr("ASN.1 模块 (*.asn1 *.asn *.txt);;所有文件 (*)"));
+    for (const QString &path : paths) loadDefinitions(path);
+}
+
+bool CMainFrame::loadDefinitions(const QString &given, bool remember) {
+    const QString path = QFileInfo(given).absoluteFilePath();
+    const bool kept = definitions_.paths().contains(path) && !sessionDefinitions_.contains(path);
+    const varnel::UserDefinitions::Outcome outcome = definitions_.add(path);
+    if (!outcome.ok) {
+        reportDefinitionsProblem(tr("无法加载 ASN.1 定义 %1。已加载的定义保持不变。").arg(path),
+                                 outcome);
+        return false;
+    }
+    if (remember)
+        sessionDefinitions_.removeAll(path);
+    else if (!kept && !sessionDefinitions_.contains(path))  // kept ones stay kept
+        sessionDefinitions_ << path;
+    saveDefinitionFiles();
+    applyDefinitions();
+    statusBar()->showMessage(tr("已加载 ASN.1 定义：%1").arg(path), 5000);
+    return true;
+}
+
+bool CMainFrame::removeDefinitions(const QString &path) {
+    const varnel::UserDefinitions::Outcome outcome = definitions_.remove(path);
+    if (!outcome.ok) {
+        reportDefinitionsProblem(tr("无法移除 ASN.1 定义 %1：其他已加载的模块仍需要它。").arg(path),
+                                 outcome);
+        return false;
+    }
+    sessionDefinitions_.removeAll(path);
+    saveDefinitionFiles();
+    applyDefinitions();
+    statusBar()->showMessage(tr("已移除 ASN.1 定义：%1").arg(path), 5000);
+    return true;
+}
+
+void CMainFrame::loadStartDefinitions(const QStringList &commandLine) {
+    QSettings settings(app::organisationName(), app::applicationName());
+    varnel::UserDefinitions::Outcome outcome =
+        definitions_.add_all(varnel::saved_definition_files(settings));
+    if (!outcome.ok) {
+        reportDefinitionsProblem(tr("上次加载的 ASN.1 定义有的无法读取，已不再加载。"), outcome);
+        saveDefinitionFiles();
+    }
+    for (const QString &path : commandLine) loadDefinitions(path, false);
+    applyDefinitions();
+}
+
+void CMainFrame::saveDefinitionFiles() {
+    QStringList kept = definitions_.paths();
+    for (const QString &path : sessionDefinitions_) kept.removeAll(path);
+    QSettings settings(app::organisationName(), app::applicationName());
+    varnel::save_definition_files(settings, kept);
+    rebuildDefinitionsMenu();
+}
+
+void CMainFrame::applyDefinitions() {
+    for (CChildFrame *child : childFrames())
+        child->document().set_definitions(definitions_.definitions());
+}
+
+void CMainFrame::reportDefinitionsProblem(const QString &what,
+                                          const varnel::UserDefinitions::Outcome &outcome) {
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, tr("ASN.1 定义"), what, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("definitions_problem"));
+    box->setInformativeText(outcome.text());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void CMainFrame::rebuildDefinitionsMenu() {
+    definitionsMenu_->clear();
+    const QStringList paths = definitions_.paths();
+    if (paths.isEmpty()) {
+        definitionsMenu_->addAction(tr("（未加载）"))->setEnabled(false);
+        return;
+    }
+    for (const QString &path : paths) {
+        QString shown = path;
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QMenu *module = definitionsMenu_->addMenu(
+            sessionDefinitions_.contains(path) ? tr("%1（仅本次运行）").arg(shown) : shown);
+        QAction *remove = module->addAction(tr("移除(&R)"));
+        remove->setStatusTip(tr("不再按此模块命名各项"));
+        connect(remove, &QAction::triggered, this, [this, path] { removeDefinitions(path); });
+        QAction *reload = module->addAction(tr("重新读取(&L)"));
+        reload->setStatusTip(tr("再次读取此模块的文件"));
+        connect(reload, &QAction::triggered, this,
+                [this, path] { loadDefinitions(path, !sessionDefinitions_.contains(path)); });
+    }
 }
 
 QStringList CMainFrame::recentFiles() const {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/user_definitions.h"
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -50,6 +52,22 @@ class CMainFrame : public QMainWindow {
     void onOpenClipboard();        // 文件 → 从剪贴板打开
     void onReload();               // 文件 → 重新载入: the active document
     void onAppAbout();
+    void onLoadDefinitions();  // 文件 → 加载 ASN.1 定义...: the file dialog
+
+    // The user's ASN.1 modules. Loading one (again, when it is loaded
+    // already) or removing one names the items of every open document
+    // anew; a module that fails to read changes nothing and a message box
+    // says why (file, line, column). What is loaded is kept with the
+    // preferences unless `remember` is false (the command line's --asn1).
+    bool loadDefinitions(const QString &path, bool remember = true);
+    bool removeDefinitions(const QString &path);
+    // At start: the modules kept with the preferences, then those of the
+    // command line (for this run). One that fails is left out, with a
+    // message box, and no longer kept.
+    void loadStartDefinitions(const QStringList &commandLine);
+    const varnel::UserDefinitions &definitions() const { return definitions_; }
+    QMenu *definitionsMenu() const { return definitionsMenu_; }
+    QAction *loadDefinitionsAction() const { return loadDefinitionsAction_; }
 
     QStringList recentFiles() const;
 
@@ -91,6 +109,12 @@ class CMainFrame : public QMainWindow {
     void retranslateUi();
     void addRecentFile(const QString &path);
     void rebuildRecentMenu();
+    void rebuildDefinitionsMenu();
+    // Every document window names its items from the definitions now loaded.
+    void applyDefinitions();
+    void saveDefinitionFiles();
+    void reportDefinitionsProblem(const QString &what,
+                                  const varnel::UserDefinitions::Outcome &outcome);
     void updateForActiveChild();
     void tile(Qt::Orientation orientation);
     void arrangeIcons();
@@ -108,6 +132,10 @@ class CMainFrame : public QMainWindow {
     QAction *closeAction_ = nullptr;
     QAction *clipboardAction_ = nullptr;
     QAction *reloadAction_ = nullptr;
+    QAction *loadDefinitionsAction_ = nullptr;
+    QMenu *definitionsMenu_ = nullptr;
+    varnel::UserDefinitions definitions_;
+    QStringList sessionDefinitions_;  // loaded from the command line, not kept
     int untitledCount_ = 0;
     QAction *recentSeparator_ = nullptr;
     QAction *recentPlaceholder_ = nullptr;

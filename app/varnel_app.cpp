@@ -58,7 +58,7 @@ CVarnelApp::ConfigWrite CVarnelApp::writeDefaultConfig(const QString &dir) {
     return raced.exists() || raced.isSymLink() ? ConfigWrite::exists : ConfigWrite::failed;
 }
 
-bool CVarnelApp::InitInstance(const QStringList &files) {
+bool CVarnelApp::InitInstance(const QStringList &files, const QStringList &definitionFiles) {
     QCoreApplication::setOrganizationName(app::organisationName());
     QCoreApplication::setApplicationName(app::applicationName());
     QGuiApplication::setWindowIcon(app::appIcon());
@@ -67,6 +67,8 @@ bool CVarnelApp::InitInstance(const QStringList &files) {
     // A failure here is not fatal: each load falls back on its own copy.
     writeDefaultConfig(QDir::currentPath());
     mainFrame_->show();
+    // The user's ASN.1 modules before the files they name.
+    mainFrame_->loadStartDefinitions(definitionFiles);
     // Like dropped files: every one, each in its own window.
     mainFrame_->openFiles(files);
     return true;

@@ -15,8 +15,10 @@ class CVarnelApp {
 
     // Writes the default configuration when missing, creates and shows the
     // main window and opens every file named in `files` (the command
-    // line without the program name). False when start-up failed.
-    bool InitInstance(const QStringList &files);
+    // line without the program name), after the ASN.1 modules kept with the
+    // preferences and those in `definitionFiles` (--asn1) are read. False
+    // when start-up failed.
+    bool InitInstance(const QStringList &files, const QStringList &definitionFiles = {});
 
     CMainFrame *mainFrame() const { return mainFrame_.get(); }
 

@@ -12,16 +12,18 @@ Document::Document(QObject *parent) : QObject(parent), state_(empty_state()) {}
 
 Document::~Document() = default;
 
-std::unique_ptr<Document::State> Document::empty_state() {
+std::unique_ptr<Document::State> Document::empty_state() const {
     auto state = std::make_unique<State>();
-    state->names = std::make_unique<FieldNames>(state->result.dump, state->result.bytes);
+    state->names =
+        std::make_unique<FieldNames>(state->result.dump, state->result.bytes, definitions_);
     return state;
 }
 
-std::unique_ptr<Document::State> Document::make_state(LoadResult &&result) {
+std::unique_ptr<Document::State> Document::make_state(LoadResult &&result) const {
     auto state = std::make_unique<State>();
     state->result = std::move(result);
-    state->names = std::make_unique<FieldNames>(state->result.dump, state->result.bytes);
+    state->names =
+        std::make_unique<FieldNames>(state->result.dump, state->result.bytes, definitions_);
     const LoadResult &r = state->result;
     if (r.status == LoadResult::ok) state->problems.rebuild(r.dump);
     LoadOutcome &o = state->outcome;
@@ -167,6 +169,24 @@ std::size_t Document::expand_all_contained(NodeId root, std::size_t max_items, b
         for (NodeId id = static_cast<NodeId>(before); id < s.size(); ++id) look_at(walker, id);
     }
     return added;
+}
+
+void Document::set_definitions(std::shared_ptr<const Definitions> definitions) {
+    if (!definitions) definitions = builtin_definitions();
+    if (definitions == definitions_) return;
+    definitions_ = std::move(definitions);
+    // The old names go after the signal: a pane may still hold them until it
+    // reads the new ones.
+    std::unique_ptr<FieldNames> old = std::move(state_->names);
+    state_->names =
+        std::make_unique<FieldNames>(state_->result.dump, state_->result.bytes, definitions_);
+    emit namesChanged();
+}
+
+schema::Fit Document::decode_as(NodeId id, schema::TypeId type) {
+    const schema::Fit fit = state_->names->decodeAs(id, type);
+    if (type == schema::no_type || fit.fits()) emit namesChanged();
+    return fit;
 }
 
 std::string Document::top_level_form(NodeId id) const {

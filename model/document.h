@@ -97,8 +97,8 @@ class Document : public QObject {
     const ProblemList &problems() const { return state_->problems; }
     // The first top-level item, or kNoNode for an empty dump.
     NodeId first_top_level() const;
-    // Field names of the items from the built-in definitions, matched on
-    // demand; dropped with the rest of the state on reload.
+    // Field names of the items from the definitions, matched on demand;
+    // dropped with the rest of the state on reload.
     const FieldNames &field_names() const { return *state_->names; }
 
     // Contained encodings: where the definitions say that an item (an OCTET
@@ -123,6 +123,15 @@ class Document : public QObject {
     std::size_t expand_all_contained(NodeId root = kNoNode, std::size_t max_items = SIZE_MAX,
                                      bool wait = true);
 
+    // The definitions items are named from, kept across reloads (the
+    // built-in ones until set). Setting them names the items anew, every
+    // "decode as" dropped: namesChanged().
+    void set_definitions(std::shared_ptr<const Definitions> definitions);
+    const std::shared_ptr<const Definitions> &definitions() const { return definitions_; }
+    // Names the item (and those below it) as the type; no_type gives it back
+    // its usual name: namesChanged(). How well it fits is returned.
+    schema::Fit decode_as(NodeId id, schema::TypeId type);
+
   signals:
     // Items were grafted below `wrapper` (ids from store().size() - count on).
     void itemsGrafted(varnel::DumpStore::NodeId wrapper, std::size_t count);
@@ -130,6 +139,9 @@ class Document : public QObject {
     void aboutToReload();
     // The new state is in place.
     void reloaded();
+    // The same items are named differently now: labels, values and details
+    // are to be read again (field_names() may be a new object).
+    void namesChanged();
 
   private:
     struct State {
@@ -138,11 +150,11 @@ class Document : public QObject {
         LoadOutcome outcome;
         std::unique_ptr<FieldNames> names;  // over `result`, so declared after it
     };
-    static std::unique_ptr<State> empty_state();
+    std::unique_ptr<State> empty_state() const;
     // Announces a new state and drops the old one first, so that a reload
     // never holds two dumps; then names the file it is for.
     void beginLoad(const QString &path, bool encapsulation_on);
-    static std::unique_ptr<State> make_state(LoadResult &&result);
+    std::unique_ptr<State> make_state(LoadResult &&result) const;
     // An item and the bytes that hold its contained encoding.
     struct Contained {
         NodeId id;
@@ -156,6 +168,7 @@ class Document : public QObject {
     bool encapsulation_on_ = false;
     bool untitled_ = false;
     std::string given_bytes_;  // an untitled document's bytes, for reload()
+    std::shared_ptr<const Definitions> definitions_ = builtin_definitions();
     std::unique_ptr<State> state_;
 };
 

@@ -95,19 +95,20 @@ std::string DumpItemSource::content(schema::ItemId item, std::size_t max_bytes) 
         bytes_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
 }
 
-FieldNames::FieldNames(const DumpStore &store, std::string_view bytes)
+FieldNames::FieldNames(const DumpStore &store, std::string_view bytes,
+                       std::shared_ptr<const Definitions> definitions)
     : store_(store),
       bytes_(bytes),
       source_(store, bytes),
-      matcher_(schema::builtin_schema()),
-      candidates_(matcher_.types_named(schema::builtin_top_level_types())) {}
+      definitions_(definitions ? std::move(definitions) : builtin_definitions()),
+      matcher_(definitions_->schema) {}
 
 FieldNames::~FieldNames() = default;
 
 Binding FieldNames::rootBinding(NodeId top) const {
     // A guess that binds no more than it leaves (a lone SEQUENCE of unknown
     // items fits many a type) names nothing.
-    const schema::Fit fit = matcher_.guess(source_, top, candidates_);
+    const schema::Fit fit = matcher_.guess(source_, top, definitions_->top_level);
     if (fit.type == schema::no_type || fit.matched <= fit.unmatched) return {};
     return matcher_.bind(source_, top, fit.type);
 }
@@ -125,8 +126,8 @@ bool FieldNames::isRoot(NodeId id) const {
 // kept together.
 Binding FieldNames::childBinding(NodeId parent, const Binding &pb, NodeId child) const {
     if (!pb.valid()) {
-        cache_.emplace(child, Binding{});  // below an unnamed item, nothing is named
-        return {};
+        // Below an unnamed item nothing is named, unless given a type.
+        return cache_.emplace(child, decoded(child, {})).first->second;
     }
     const std::size_t n = store_.child_count(parent);
     if (n <= kBindAllChildren) {
@@ -135,14 +136,49 @@ Binding FieldNames::childBinding(NodeId parent, const Binding &pb, NodeId child)
         all.resize(n);  // children the matcher left out are unnamed
         for (std::size_t k = 0; k < n; ++k) {
             const NodeId c = store_.child(parent, k);
-            if (c == child) mine = all[k];
-            cache_.emplace(c, std::move(all[k]));
+            Binding b = decoded(c, std::move(all[k]));
+            if (c == child) mine = b;
+            cache_.emplace(c, std::move(b));
         }
         return mine;
     }
-    Binding b = matcher_.bind_child(source_, parent, pb, store_.row(child));
+    Binding b = decoded(child, matcher_.bind_child(source_, parent, pb, store_.row(child)));
     cache_.emplace(child, b);
     return b;
+}
+
+Binding FieldNames::decoded(NodeId id, Binding usual) const {
+    if (decodedAs_.empty()) return usual;
+    const auto it = decodedAs_.find(id);
+    if (it == decodedAs_.end()) return usual;
+    Binding b = matcher_.bind(source_, id, it->second);
+    if (b.valid() && usual.valid()) {
+        b.field = usual.field;
+        b.component = usual.component;
+        b.declared = usual.declared;
+    }
+    return b;
+}
+
+schema::Fit FieldNames::decodeAs(NodeId id, schema::TypeId type) {
+    std::lock_guard lock(mutex_);
+    if (id >= store_.size()) return {};
+    schema::Fit fit;
+    if (type != schema::no_type && type < matcher_.schema().types.size()) {
+        fit = matcher_.measure(source_, id, type);
+        if (!fit.fits()) return fit;  // nothing of it would be named
+        decodedAs_[id] = type;
+    } else if (decodedAs_.erase(id) == 0) {
+        return fit;
+    }
+    cache_.clear();  // the items below follow; bindings are made again as they are shown
+    return fit;
+}
+
+schema::TypeId FieldNames::decodedAs(NodeId id) const {
+    std::lock_guard lock(mutex_);
+    const auto it = decodedAs_.find(id);
+    return it == decodedAs_.end() ? schema::no_type : it->second;
 }
 
 Binding FieldNames::bindLocked(NodeId id) const {
@@ -157,10 +193,10 @@ Binding FieldNames::bindLocked(NodeId id) const {
         const NodeId node = *it;
         if (cache_.count(node)) continue;  // bound with a sibling above
         const NodeId parent = store_.parent(node);
-        if (isRoot(node))
-            cache_.emplace(node, rootBinding(node));
+        if (isRoot(node))  // no guess for an item given its type
+            cache_.emplace(node, decodedAs_.count(node) ? decoded(node, {}) : rootBinding(node));
         else if (parent == DumpStore::kNoNode)
-            cache_.emplace(node, Binding{});  // a block names nothing itself
+            cache_.emplace(node, decoded(node, {}));  // a block names nothing itself
         else
             childBinding(parent, cache_.at(parent), node);
     }
@@ -293,7 +329,9 @@ Binding FieldNames::Walker::binding(NodeId id) {
         }
         Level &parent = path_.back();
         Binding b;
-        if (names_.isRoot(chain[k])) {
+        const bool given =
+            !names_.decodedAs_.empty() && names_.decodedAs(chain[k]) != schema::no_type;
+        if (names_.isRoot(chain[k]) || given) {
             b = names_.binding(chain[k]);
         } else if (parent.binding.valid()) {
             const std::size_t n = store.child_count(parent.id);

@@ -1,5 +1,5 @@
-// Field names for a document's items: the built-in ASN.1 definitions matched
-// to the dump, item by item, on demand. No windows.
+// Field names for a document's items: the ASN.1 definitions (built-in, and
+// the user's modules) matched to the dump, item by item, on demand. No windows.
 //
 //   const FieldNames &names = doc.field_names();
 //   names.labelFor(id)      // "serialNumber INTEGER" (the dump's label alone when unnamed)
@@ -8,8 +8,8 @@
 //   names.valueFor(id)      // the value column: named value or the engine's preview
 //
 // Nothing is matched when the document is loaded. The top-level type of a
-// top-level item is guessed by structure (the built-in top-level types, best
-// fit wins) the first time one of its items is asked for; an item's binding
+// top-level item is guessed by structure (the definitions' top-level types,
+// best fit wins) the first time one of its items is asked for; an item's binding
 // is made from its parent's and kept, so the cost follows the items shown,
 // not the items in the file (a million-entry CRL costs nothing until it is
 // expanded). What does not fit stays unnamed.
@@ -34,6 +34,7 @@
 
 #include "model/dump_store.h"
 #include "model/schema/matcher.h"
+#include "model/user_definitions.h"
 
 namespace varnel {
 
@@ -56,7 +57,9 @@ class FieldNames {
   public:
     using NodeId = DumpStore::NodeId;
 
-    FieldNames(const DumpStore &store, std::string_view bytes);
+    // Named from `definitions` (the built-in ones when not given).
+    FieldNames(const DumpStore &store, std::string_view bytes,
+               std::shared_ptr<const Definitions> definitions = builtin_definitions());
     ~FieldNames();
     FieldNames(const FieldNames &) = delete;
     FieldNames &operator=(const FieldNames &) = delete;
@@ -98,6 +101,14 @@ class FieldNames {
     // definition has need not match anything.
     bool mayName(std::string_view folded_needle) const;
 
+    // "Decode as": the item is bound as `type` whatever its parent or a
+    // guess would make of it, and the items below it follow; no_type goes
+    // back to that. Returns how well the item fits the type.
+    schema::Fit decodeAs(NodeId id, schema::TypeId type);
+    // The type the item was given, or no_type.
+    schema::TypeId decodedAs(NodeId id) const;
+    const Definitions &definitions() const { return *definitions_; }
+
     // Bindings for items visited in any order, best in dump order: keeps the
     // path from the top-level item down, not every item, so a walk over a
     // whole file costs one binding per item and no memory per item.
@@ -128,12 +139,16 @@ class FieldNames {
     bool isRoot(NodeId id) const;
     schema::Binding bindLocked(NodeId id) const;
     schema::Binding childBinding(NodeId parent, const schema::Binding &pb, NodeId child) const;
+    // The binding of an item given a type by "decode as" (keeping the field
+    // name its parent gives it), else `usual`.
+    schema::Binding decoded(NodeId id, schema::Binding usual) const;
 
     const DumpStore &store_;
     std::string_view bytes_;
     DumpItemSource source_;
+    std::shared_ptr<const Definitions> definitions_;
     schema::Matcher matcher_;
-    std::vector<schema::TypeId> candidates_;
+    std::unordered_map<NodeId, schema::TypeId> decodedAs_;
     mutable std::mutex mutex_;
     mutable std::unordered_map<NodeId, schema::Binding> cache_;
     mutable std::string names_;  // every name of the definitions, folded, '\n' between

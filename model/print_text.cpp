@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model/problems.h"
+#include "model/user_definitions.h"
 
 namespace varnel {
 
@@ -85,9 +86,19 @@ std::string print_text(const Document &doc) {
     return out;
 }
 
-int print_files(const QStringList &paths, bool encapsulation_on, std::FILE *out, std::FILE *err) {
+int print_files(const QStringList &paths, bool encapsulation_on, std::FILE *out, std::FILE *err,
+                const QStringList &definition_files) {
     int status = 0;
+    UserDefinitions definitions;
+    const UserDefinitions::Outcome read = definitions.add_all(definition_files);
+    if (!read.ok) {
+        for (const schema::Diagnostic &d : read.diagnostics)
+            std::fprintf(err, "varnel: %s\n", d.text().c_str());
+        std::fflush(err);
+        status = 2;
+    }
     Document doc;
+    doc.set_definitions(definitions.definitions());
     for (const QString &path : paths) {
         doc.load(path, encapsulation_on);
         const LoadOutcome &o = doc.outcome();

@@ -27,10 +27,14 @@ std::string print_form_word(InputForm form);
 // items too, where they were grafted), then one line per problem row.
 std::string print_text(const Document &doc);
 
-// Loads and prints each file in turn to `out`; a file that cannot be shown
-// gets one line "varnel: <path>: <reason>" on `err`. Returns the exit
-// status: 2 when some file could not be shown, else 1 when some data had
-// errors, else 0 (warnings alone give 0).
-int print_files(const QStringList &paths, bool encapsulation_on, std::FILE *out, std::FILE *err);
+// Loads and prints each file in turn to `out`, its items named from the
+// built-in definitions and the ASN.1 modules `definition_files`; a file that
+// cannot be shown gets one line "varnel: <path>: <reason>" on `err`, a
+// module that cannot be read one line "varnel: <file>:<line>:<column>:
+// <message>" per fault (it is left out, the rest are used). Returns the
+// exit status: 2 when some file could not be shown or some module not
+// read, else 1 when some data had errors, else 0 (warnings alone give 0).
+int print_files(const QStringList &paths, bool encapsulation_on, std::FILE *out, std::FILE *err,
+                const QStringList &definition_files = {});
 
 }  // namespace varnel

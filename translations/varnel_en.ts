@@ -64,6 +64,10 @@ ASN.1 BER/DER data viewer</translation>
         <source>查找...</source>
         <translation>Find...</translation>
     </message>
+    <message>
+        <source>解码为...</source>
+        <translation>Decode As...</translation>
+    </message>
 </context>
 <context>
     <name>CChildFrame</name>
@@ -201,6 +205,41 @@ ASN.1 BER/DER data viewer</translation>
     <message>
         <source>空文件</source>
         <translation>empty file</translation>
+    </message>
+    <message>
+        <source>该项已恢复自动识别的名称</source>
+        <translation>The item has its usual names back</translation>
+    </message>
+    <message>
+        <source>没有名为 %1 的类型。</source>
+        <translation>There is no type named %1.</translation>
+    </message>
+    <message>
+        <source>该项（%1）不符合类型 %2：它的标签不是该类型的，名称未作更改。</source>
+        <translation>The item (%1) does not fit the type %2: its tag is not one of that type. The names are unchanged.</translation>
+    </message>
+    <message>
+        <source>已按 %1 解码该项</source>
+        <translation>The item is decoded as %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>该项只部分符合类型 %1：%n 项相符。</source>
+        <translation>
+            <numerusform>The item fits the type %1 only in part: %n item fits.</numerusform>
+            <numerusform>The item fits the type %1 only in part: %n items fit.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>在偏移 %1 处的“%2”不符，已选中该项。</source>
+        <translation>"%2" at offset %1 does not fit; it is selected.</translation>
+    </message>
+    <message>
+        <source>缺少必需的成分。</source>
+        <translation>Mandatory components are missing.</translation>
+    </message>
+    <message>
+        <source>解码为</source>
+        <translation>Decode As</translation>
     </message>
 </context>
 <context>
@@ -365,6 +404,74 @@ ASN.1 BER/DER data viewer</translation>
         <source>剪贴板中没有文本或数据</source>
         <translation>The clipboard holds no text or data</translation>
     </message>
+    <message>
+        <source>加载 ASN.1 定义(&amp;D)...</source>
+        <translation>Load ASN.1 &amp;Definitions...</translation>
+    </message>
+    <message>
+        <source>读入自己的 ASN.1 模块，按其中的类型为各项命名</source>
+        <translation>Read ASN.1 modules of your own and name items from their types</translation>
+    </message>
+    <message>
+        <source>ASN.1 定义(&amp;N)</source>
+        <translation>ASN.1 Definitio&amp;ns</translation>
+    </message>
+    <message>
+        <source>加载 ASN.1 定义</source>
+        <translation>Load ASN.1 Definitions</translation>
+    </message>
+    <message>
+        <source>ASN.1 模块 (*.asn1 *.asn *.txt);;所有文件 (*)</source>
+        <translation>ASN.1 modules (*.asn1 *.asn *.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>无法加载 ASN.1 定义 %1。已加载的定义保持不变。</source>
+        <translation>Cannot load the ASN.1 definitions %1. The definitions loaded before are unchanged.</translation>
+    </message>
+    <message>
+        <source>已加载 ASN.1 定义：%1</source>
+        <translation>ASN.1 definitions loaded: %1</translation>
+    </message>
+    <message>
+        <source>无法移除 ASN.1 定义 %1：其他已加载的模块仍需要它。</source>
+        <translation>Cannot remove the ASN.1 definitions %1: another loaded module needs them.</translation>
+    </message>
+    <message>
+        <source>已移除 ASN.1 定义：%1</source>
+        <translation>ASN.1 definitions removed: %1</translation>
+    </message>
+    <message>
+        <source>上次加载的 ASN.1 定义有的无法读取，已不再加载。</source>
+        <translation>Some of the ASN.1 definitions loaded last time cannot be read; they are no longer loaded.</translation>
+    </message>
+    <message>
+        <source>ASN.1 定义</source>
+        <translation>ASN.1 Definitions</translation>
+    </message>
+    <message>
+        <source>（未加载）</source>
+        <translation>(none loaded)</translation>
+    </message>
+    <message>
+        <source>%1（仅本次运行）</source>
+        <translation>%1 (this run only)</translation>
+    </message>
+    <message>
+        <source>移除(&amp;R)</source>
+        <translation>&amp;Remove</translation>
+    </message>
+    <message>
+        <source>不再按此模块命名各项</source>
+        <translation>Stop naming items from this module</translation>
+    </message>
+    <message>
+        <source>重新读取(&amp;L)</source>
+        <translation>Re&amp;load</translation>
+    </message>
+    <message>
+        <source>再次读取此模块的文件</source>
+        <translation>Read this module's file again</translation>
+    </message>
 </context>
 <context>
     <name>CProblemsView</name>
@@ -399,6 +506,44 @@ ASN.1 BER/DER data viewer</translation>
     <message>
         <source>（显示 %1 个）</source>
         <translation> (%1 shown)</translation>
+    </message>
+    <message>
+        <source>级别</source>
+        <translation>Level</translation>
+    </message>
+</context>
+<context>
+    <name>DecodeAsDialog</name>
+    <message>
+        <source>解码为</source>
+        <translation>Decode As</translation>
+    </message>
+    <message>
+        <source>输入类型名或模块名的一部分</source>
+        <translation>Type part of a type's or a module's name</translation>
+    </message>
+    <message>
+        <source>解码</source>
+        <translation>Decode</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>恢复自动识别</source>
+        <translation>Usual Names</translation>
+    </message>
+    <message>
+        <source>不再指定类型，按自动识别的结果命名该项</source>
+        <translation>Give the item no type of its own: name it as recognised</translation>
+    </message>
+    <message numerus="yes">
+        <source>按哪种类型解码该项（%n 种类型）：</source>
+        <translation>
+            <numerusform>Decode the item as (%n type):</numerusform>
+            <numerusform>Decode the item as (%n types):</numerusform>
+        </translation>
     </message>
 </context>
 <context>

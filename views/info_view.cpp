@@ -30,6 +30,9 @@ CAsn1InfoView::CAsn1InfoView(const varnel::Document &document, const varnel::Sel
 
     connect(&selection, &varnel::Selection::itemChanged, this,
             [this](varnel::Selection::NodeId id) { showItem(id); });
+    connect(&document, &varnel::Document::namesChanged, this, [this] {
+        if (!detailText_.isEmpty()) showItem(shownId_);
+    });
 }
 
 void CAsn1InfoView::showItem(std::uint32_t id) {

@@ -95,6 +95,11 @@ DumpTreeModel::NodeId DumpTreeModel::anchorOf(NodeId id) const {
     return id;
 }
 
+void DumpTreeModel::setNames(const varnel::FieldNames *names) {
+    names_ = store_ ? names : nullptr;
+    if (!rows_.empty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
+}
+
 int DumpTreeModel::rowOf(NodeId id) const {
     if (rowsInIdOrder_) {
         // The dump's items show in id order, each one's grafted items right

@@ -37,6 +37,9 @@ class DumpTreeModel : public QAbstractListModel {
     // give. The store and the names must stay until the next call.
     void setStore(const varnel::DumpStore *store, const varnel::FieldNames *names = nullptr);
     const varnel::DumpStore *store() const { return store_; }
+    // Other names for the same items: the rows stay as they are, their
+    // texts are read again.
+    void setNames(const varnel::FieldNames *names);
 
     // Items held as encodings in an item's bytes (an extension value, a
     // key) are added to the store when the item is expanded: the grafter

@@ -132,6 +132,9 @@ CAsn1TreeView::CAsn1TreeView(varnel::Document &document, varnel::Selection &sele
     });
     connect(&document_, &varnel::Document::itemsGrafted, model_,
             [this](NodeId wrapper) { model_->noteGrafted(wrapper); });
+    connect(&document_, &varnel::Document::namesChanged, this, [this] {
+        if (model_->store()) model_->setNames(&document_.field_names());
+    });
     connect(&selection_, &varnel::Selection::itemChanged, this, &CAsn1TreeView::selectNode);
     LoadDump();
 }
@@ -285,6 +288,11 @@ void CAsn1TreeView::collapseEverything() {
 QMenu *CAsn1TreeView::createContextMenu(NodeId node, QWidget *parent) {
     auto *menu = new QMenu(parent);
     actions_->addToMenu(menu, node, this);
+    menu->addSeparator();
+    QAction *decodeAs =
+        menu->addAction(tr("解码为..."), this, [this, node] { emit decodeAsWanted(node); });
+    decodeAs->setEnabled(isNode(node));
+    decodeAs->setObjectName(QStringLiteral("decode_as"));
     menu->addSeparator();
     const bool empty = document_.store().empty();
     auto add = [&](const QString &text, bool enabled, auto &&slot, const QKeySequence &keys) {

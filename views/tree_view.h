@@ -71,6 +71,8 @@ class CAsn1TreeView : public QWidget {
   signals:
     // A line for the status bar (copy refused, file saved...).
     void statusMessage(const QString &text);
+    // 解码为...: the user wants to choose the type the item is named as.
+    void decodeAsWanted(NodeId node);
 
   protected:
     void changeEvent(QEvent *event) override;

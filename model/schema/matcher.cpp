@@ -375,6 +375,10 @@ Fit Matcher::measure(const ItemSource &src, ItemId root, TypeId type, std::size_
     while (!stack.empty() && visited < budget) {
         Step s = std::move(stack.back());
         stack.pop_back();
+        if (!s.b.valid()) {
+            miss(s.item);
+            continue;
+        }
         ++visited;
         ++fit.matched;
         const std::size_t n = src.child_count(s.item);
@@ -397,13 +401,14 @@ Fit Matcher::measure(const ItemSource &src, ItemId root, TypeId type, std::size_
             for (std::size_t i = 0; i < n; ++i)
                 kids.emplace_back(src.child(s.item, i), std::move(bs[i]));
         }
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-            if (it->second.valid())
-                stack.push_back({it->first, std::move(it->second)});
-            else
-                miss(it->first);
-        }
+        // Unbound items wait on the stack too, so that the first one met is
+        // the first in the file (depth first, siblings in order).
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back({it->first, std::move(it->second)});
     }
+    // Past the budget: unbound items still count.
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (!it->b.valid()) miss(it->item);
     return fit;
 }
 

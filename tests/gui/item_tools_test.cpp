@@ -339,8 +339,8 @@ class ItemToolsTest : public QObject {
         for (QAction *action : menu->actions()) {
             if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
         }
-        QCOMPARE(enabled, (QStringList{"复制转储文本", "展开子树", "折叠子树", "全部展开",
-                                       "全部折叠", "查找..."}));
+        QCOMPARE(enabled, (QStringList{"复制转储文本", "解码为...", "展开子树", "折叠子树",
+                                       "全部展开", "全部折叠", "查找..."}));
         QVERIFY(tree_->itemActions()->copyItem(NodeAt(kSerial), ItemActions::CopyFormat::hex));
     }
 

@@ -123,6 +123,8 @@ class LaunchTest : public QObject {
             << QStringList{"--new-window", "a.der"} << false << QStringList{cwd + "/a.der"};
         QTest::newRow("screenshot") << QStringList{"a.der", "--screenshot", "s.png"} << false
                                     << QStringList{cwd + "/a.der"};
+        QTest::newRow("modules of the run's own")
+            << QStringList{"--asn1", "m.asn1", "a.der"} << false << QStringList{cwd + "/a.der"};
         QTest::newRow("file named like an option")
             << QStringList{"--", "--new-window"} << true << QStringList{cwd + "/--new-window"};
     }

@@ -32,9 +32,10 @@ class PrintFiles : public ::testing::Test {
     }
 
     // Runs print_files; the listing and the messages come back in out and err.
-    int print(const QStringList &paths, bool encapsulated = false) {
+    int print(const QStringList &paths, bool encapsulated = false,
+              const QStringList &modules = {}) {
         std::FILE *o = std::tmpfile(), *e = std::tmpfile();
-        const int status = print_files(paths, encapsulated, o, e);
+        const int status = print_files(paths, encapsulated, o, e, modules);
         out = read_back(o);
         err = read_back(e);
         return status;
@@ -113,6 +114,27 @@ TEST_F(PrintFiles, ItemsCarryTheirFieldNamesAndNamedValues) {
         EXPECT_NE(out.find(below), std::string::npos) << below << out;
     EXPECT_NE(out.find("          473\t2\t3\tpublicExponent INTEGER\t65537\n"), std::string::npos);
     EXPECT_EQ(out.find("problem"), std::string::npos);
+}
+
+TEST_F(PrintFiles, ModulesOfTheUsersOwnNameItemsAndOneThatFailsIsSaid) {
+    const QString modules = QStringLiteral(VARNEL_SOURCE_DIR "/tests/fixtures/modules/");
+    const QString token = modules + QStringLiteral("token.der");
+    const std::string serial = "  5\t2\t2\tserial INTEGER\t4660\n";
+    EXPECT_EQ(print({token}, false, {modules + QStringLiteral("token.asn1")}), 0);
+    EXPECT_NE(out.find(serial), std::string::npos) << out;
+    EXPECT_NE(out.find("    47\t2\t6\tresource IA5String\t/files\n"), std::string::npos) << out;
+    EXPECT_EQ(err, "");
+
+    // The broken module is said and left out; the token's names still come.
+    EXPECT_EQ(
+        print({token}, false,
+              {modules + QStringLiteral("broken.asn1"), modules + QStringLiteral("token.asn1")}),
+        2);
+    EXPECT_NE(out.find(serial), std::string::npos) << out;
+    EXPECT_EQ(
+        err.rfind("varnel: " + (modules + QStringLiteral("broken.asn1:6:8: ")).toStdString(), 0),
+        0u)
+        << err;
 }
 
 #ifndef _WIN32
