@@ -117,10 +117,15 @@ std::string DumpItemSource::content(schema::ItemId item, std::size_t max_bytes) 
 }
 
 FieldNames::FieldNames(const DumpStore &store, std::string_view bytes)
+    : FieldNames(store, bytes, schema::builtin_schema(), schema::builtin_top_level_types()) {}
+
+FieldNames::FieldNames(const DumpStore &store, std::string_view bytes,
+                       std::shared_ptr<const schema::Schema> definitions,
+                       const std::vector<std::string> &top_level)
     : store_(store),
       source_(store, bytes),
-      matcher_(schema::builtin_schema()),
-      candidates_(matcher_.types_named(schema::builtin_top_level_types())) {}
+      matcher_(std::move(definitions)),
+      candidates_(matcher_.types_named(top_level)) {}
 
 FieldNames::~FieldNames() = default;
 

@@ -57,6 +57,10 @@ class FieldNames {
     using NodeId = DumpStore::NodeId;
 
     FieldNames(const DumpStore &store, std::string_view bytes);
+    // Names from other definitions, top-level types guessed among `top_level`.
+    FieldNames(const DumpStore &store, std::string_view bytes,
+               std::shared_ptr<const schema::Schema> definitions,
+               const std::vector<std::string> &top_level);
     ~FieldNames();
     FieldNames(const FieldNames &) = delete;
     FieldNames &operator=(const FieldNames &) = delete;
