@@ -20,7 +20,7 @@ using NodeId = DumpStore::NodeId;
 // The types whose values are signed or hashed as their DER encoding.
 bool must_be_der(std::string_view type_name) {
     static constexpr std::string_view kTypes[] = {
-        "Certificate",          "CertificateList", "CertificationRequest",
+        "Certificate",          "CertificateList",  "CertificationRequest",
         "AttributeCertificate", "SignedAttributes",
     };
     return std::find(std::begin(kTypes), std::end(kTypes), type_name) != std::end(kTypes);
@@ -89,8 +89,8 @@ const schema::Type *base_type(const schema::Schema &s, const Binding &b) {
 
 // A type after references.
 const schema::Type &resolved(const schema::Schema &s, schema::TypeId id) {
-    for (int hops = 0; hops < 64 && s.type(id).kind == Kind::reference &&
-                       s.type(id).target < s.types.size();
+    for (int hops = 0;
+         hops < 64 && s.type(id).kind == Kind::reference && s.type(id).target < s.types.size();
          ++hops)
         id = s.type(id).target;
     return s.type(id);

@@ -55,6 +55,7 @@ void Document::load(const QString &path, bool encapsulation_on) {
     state_ = make_state(
         run_load(path, encapsulation_on, QDir::current().filePath(quodex::CONFIG_FILE_NAME),
                  QByteArray::fromRawData(fallback.data(), qsizetype(fallback.size()))));
+    startDerChecks();
     emit reloaded();
 }
 
@@ -69,13 +70,26 @@ void Document::load_bytes(const QString &name, std::string bytes, bool encapsula
     state_ = make_state(run_load_bytes(
         std::move(bytes), encapsulation_on, QDir::current().filePath(quodex::CONFIG_FILE_NAME),
         QByteArray::fromRawData(fallback.data(), qsizetype(fallback.size()))));
+    startDerChecks();
     emit reloaded();
 }
 
 void Document::adopt(const QString &path, bool encapsulation_on, LoadResult &&result) {
     beginLoad(path, encapsulation_on);
     state_ = make_state(std::move(result));
+    startDerChecks();
     emit reloaded();
+}
+
+void Document::startDerChecks() {
+    if (!state_->outcome.shown()) return;
+    state_->der = std::make_unique<DerChecks>(state_->result.dump, *state_->names);
+    connect(state_->der.get(), &DerChecks::finished, this, &Document::derChecksFinished);
+}
+
+const std::vector<DerFinding> &Document::der_findings() const {
+    static const std::vector<DerFinding> none;
+    return state_->der ? state_->der->findings() : none;
 }
 
 void Document::reload() {

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/der_rules.h"
 #include "model/dump_store.h"
 #include "model/engine_run.h"
 #include "model/field_names.h"
@@ -97,12 +98,17 @@ class Document : public QObject {
     // Field names of the items from the built-in definitions, matched on
     // demand; dropped with the rest of the state on reload.
     const FieldNames &field_names() const { return *state_->names; }
+    // The viewer's own DER findings (der_rules.h), made on a worker thread
+    // after each load; empty until derChecksFinished().
+    const std::vector<DerFinding> &der_findings() const;
 
   signals:
     // The state is about to be replaced: drop what points into it.
     void aboutToReload();
     // The new state is in place.
     void reloaded();
+    // der_findings() of the current state are complete.
+    void derChecksFinished();
 
   private:
     struct State {
@@ -110,12 +116,15 @@ class Document : public QObject {
         ProblemList problems;
         LoadOutcome outcome;
         std::unique_ptr<FieldNames> names;  // over `result`, so declared after it
+        std::unique_ptr<DerChecks> der;     // over both: stopped and gone first
     };
     static std::unique_ptr<State> empty_state();
     // Announces a new state and drops the old one first, so that a reload
     // never holds two dumps; then names the file it is for.
     void beginLoad(const QString &path, bool encapsulation_on);
     static std::unique_ptr<State> make_state(LoadResult &&result);
+    // Starts the DER checks of the state just put in place.
+    void startDerChecks();
 
     QString path_;
     bool encapsulation_on_ = false;

@@ -121,7 +121,8 @@ void ItemActions::addToMenu(QMenu *menu, NodeId node, QWidget *dialogParent) {
     addCopy(tr("复制为 PEM"), complete, [this, node] { copyItem(node, CopyFormat::pem); });
     addCopy(tr("复制转储文本"), ok, [this, node] { copyItem(node, CopyFormat::dumpText); });
     addCopy(tr("复制 SHA-1 指纹"), complete, [this, node] { copyItem(node, CopyFormat::sha1); });
-    addCopy(tr("复制 SHA-256 指纹"), complete, [this, node] { copyItem(node, CopyFormat::sha256); });
+    addCopy(tr("复制 SHA-256 指纹"), complete,
+            [this, node] { copyItem(node, CopyFormat::sha256); });
     menu->addSeparator();
     add(tr("另存为 DER..."), complete,
         [this, node, dialogParent] { saveItemAs(node, false, dialogParent); });

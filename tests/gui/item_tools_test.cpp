@@ -3,9 +3,9 @@
 // and saving an item's bytes, and expanding and collapsing.
 #include <QApplication>
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -294,8 +294,9 @@ class ItemToolsTest : public QObject {
                 offset == kRoot ? QStringLiteral("CERTIFICATE") : QStringLiteral("ASN1 DATA");
             QCOMPARE(PemBody(clipboard->text(), label), bytes);
             QVERIFY(tree_->itemActions()->copyItem(node, Format::sha256));
-            QCOMPARE(clipboard->text().toLatin1(),
-                     QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(':').toUpper());
+            QCOMPARE(
+                clipboard->text().toLatin1(),
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(':').toUpper());
 
             const QString der_path = sandbox_->MissingFile(QStringLiteral("item.der"));
             QVERIFY(tree_->itemActions()->saveItem(node, der_path, false));

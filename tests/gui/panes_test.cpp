@@ -37,8 +37,8 @@ constexpr int kSerialOffset = 13;
 
 // With the field line the definitions give, when there is one, and the
 // fingerprints of the item's octets.
-QString FixedLines(const QString &label, int offset, int header, int content,
-                   const QString &field, const QByteArray &item) {
+QString FixedLines(const QString &label, int offset, int header, int content, const QString &field,
+                   const QByteArray &item) {
     auto print = [&](QCryptographicHash::Algorithm a) {
         return QString::fromLatin1(QCryptographicHash::hash(item, a).toHex(':').toUpper());
     };
@@ -85,12 +85,12 @@ class PanesTest : public QObject {
         const NodeId null_node = NodeAt(kNullOffset);
         Click(null_node);
         QCOMPARE(tree_->currentNode(), null_node);
-        const QString nullLines =
-            FixedLines(QStringLiteral("NULL"), kNullOffset, 2, 0, QStringLiteral("parameters: NULL"),
-                       ItemOctets(tree_->document(), kNullOffset, 2));
+        const QString nullLines = FixedLines(QStringLiteral("NULL"), kNullOffset, 2, 0,
+                                             QStringLiteral("parameters: NULL"),
+                                             ItemOctets(tree_->document(), kNullOffset, 2));
         QCOMPARE(info_->detailText(), nullLines);
-        QCOMPARE(info_->edit()->toPlainText(), QString(nullLines).replace(QStringLiteral("\r\n"),
-                                                                           QStringLiteral("\n")));
+        QCOMPARE(info_->edit()->toPlainText(),
+                 QString(nullLines).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(hex_->control()->CaretOffset(), std::uint64_t(kNullOffset));
         QVERIFY(hex_->selectedItem() == tree_->document().store().record(null_node));
 

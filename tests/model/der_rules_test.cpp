@@ -38,8 +38,12 @@ std::string raw(std::initializer_list<int> values) {
     for (int v : values) out += static_cast<char>(v);
     return out;
 }
-std::string seq(const std::string &c) { return tlv(0x30, c); }
-std::string set(const std::string &c) { return tlv(0x31, c); }
+std::string seq(const std::string &c) {
+    return tlv(0x30, c);
+}
+std::string set(const std::string &c) {
+    return tlv(0x31, c);
+}
 std::string common_name(const std::string &value, int string_tag = 0x0C) {
     return seq(tlv(0x06, raw({0x55, 0x04, 0x03})) + tlv(string_tag, value));
 }
@@ -57,8 +61,8 @@ struct Cert {
             seq(seq(tlv(0x06, raw({0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01})) +
                     tlv(0x06, raw({0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07}))) +
                 tlv(0x03, std::string(1, '\0') + '\x04' + std::string(64, '\x11')));
-        const std::string tbs = seq(version + tlv(0x02, raw({0x01})) + algorithm + issuer +
-                                    validity + subject + key);
+        const std::string tbs =
+            seq(version + tlv(0x02, raw({0x01})) + algorithm + issuer + validity + subject + key);
         return seq(tbs + algorithm + tlv(0x03, std::string(1, '\0') + std::string(8, '\x22')));
     }
 };
@@ -87,8 +91,8 @@ TEST(DerRules, OneFaultEach) {
     Cert open_ended;  // the subject with an indefinite length
     open_ended.subject = indefinite(0x30, set(common_name("leaf")));
     Cert pieces;  // the subject's name as a constructed UTF8String
-    pieces.subject = seq(set(seq(tlv(0x06, raw({0x55, 0x04, 0x03})) + tlv(0x2C, tlv(0x0C, "le") +
-                                                                                   tlv(0x0C, "af")))));
+    pieces.subject = seq(set(
+        seq(tlv(0x06, raw({0x55, 0x04, 0x03})) + tlv(0x2C, tlv(0x0C, "le") + tlv(0x0C, "af")))));
     const Case cases[] = {
         {"clean", clean.encode(), {}},
         {"version v3 written", v3.encode(), {}},
