@@ -5,6 +5,7 @@
 // result to properties every answer must have, to the same answer for the
 // same text in UTF-16, and to round trips of the input's octets through PEM
 // armour, hex text and base64 written here.
+#include <QByteArray>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -122,18 +123,7 @@ void check_utf16(std::string_view file, const RecognisedInput &in) {
 }
 
 std::string base64(std::string_view bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
-        out += digits[v >> 18 & 63];
-        out += digits[v >> 12 & 63];
-        out += i + 1 < bytes.size() ? digits[v >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? digits[v & 63] : '=';
-    }
-    return out;
+    return QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())).toBase64().toStdString();
 }
 
 // The input's octets written as PEM (line width, line ends and line prefix

@@ -223,6 +223,22 @@ std::string_view der_rule_clause(DerRule rule) {
     return {};
 }
 
+std::string_view der_rule_text(DerRule rule) {
+    switch (rule) {
+        case DerRule::indefinite_length:
+            return "indefinite length where DER needs a definite one";
+        case DerRule::constructed_string:
+            return "constructed string where DER needs the primitive form";
+        case DerRule::set_order:
+            return "SET components out of tag order";
+        case DerRule::default_encoded:
+            return "component encoded with its DEFAULT value";
+        case DerRule::set_of_order:
+            return "SET OF elements out of order";
+    }
+    return {};
+}
+
 std::vector<DerFinding> check_der_rules(const DumpStore &store, const FieldNames &names,
                                         const std::atomic<bool> *stop) {
     std::vector<DerFinding> out;

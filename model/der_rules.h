@@ -36,6 +36,8 @@ enum class DerRule : std::uint8_t {
 
 // "10.1", "11.6".
 std::string_view der_rule_clause(DerRule rule);
+// What was found, in English for the console: "SET OF elements out of order".
+std::string_view der_rule_text(DerRule rule);
 
 struct DerFinding {
     DumpStore::NodeId node = DumpStore::kNoNode;

@@ -82,7 +82,7 @@ void Document::adopt(const QString &path, bool encapsulation_on, LoadResult &&re
 }
 
 void Document::startDerChecks() {
-    if (!state_->outcome.shown()) return;
+    if (!der_checks_on_ || !state_->outcome.shown()) return;
     state_->der = std::make_unique<DerChecks>(state_->result.dump, *state_->names);
     connect(state_->der.get(), &DerChecks::finished, this, &Document::derChecksFinished);
 }
@@ -107,6 +107,10 @@ std::string Document::top_level_form(NodeId id) const {
     const DumpStore &s = store();
     if (id >= s.size() || s.parent(id) != kNoNode) return {};
     return outcome().form_name;
+}
+
+std::string Document::failure_text() const {
+    return outcome().shown() ? std::string() : varnel::failure_text(state_->result);
 }
 
 std::string_view Document::file_bytes() const {

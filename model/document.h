@@ -82,6 +82,9 @@ class Document : public QObject {
     // The form as the details of a top-level item name it ("PEM, 3 blocks"),
     // or empty for an item that is not top-level.
     std::string top_level_form(NodeId id) const;
+    // Why the load did not show the file, in one line ("No such file or
+    // directory"); empty after a load that did.
+    std::string failure_text() const;
     // True for a document loaded from bytes rather than a file.
     bool untitled() const { return untitled_; }
 
@@ -101,6 +104,9 @@ class Document : public QObject {
     // The viewer's own DER findings (der_rules.h), made on a worker thread
     // after each load; empty until derChecksFinished().
     const std::vector<DerFinding> &der_findings() const;
+    // Whether loads start the DER checks (on by default); a caller that
+    // checks by itself (the console listing) turns them off.
+    void set_der_checks(bool on) { der_checks_on_ = on; }
 
   signals:
     // The state is about to be replaced: drop what points into it.
@@ -129,6 +135,7 @@ class Document : public QObject {
     QString path_;
     bool encapsulation_on_ = false;
     bool untitled_ = false;
+    bool der_checks_on_ = true;
     std::string given_bytes_;  // an untitled document's bytes, for reload()
     std::unique_ptr<State> state_;
 };

@@ -207,9 +207,14 @@ std::string FieldNames::fieldName(NodeId id) const {
 }
 
 QString FieldNames::labelFor(NodeId id) const {
+    return labelFor(id, binding(id));
+}
+
+QString FieldNames::labelFor(NodeId id, const Binding &b) const {
     if (id >= store_.size()) return {};
     const QString label = dump_text_to_qstring(store_.label(id));
-    const std::string field = fieldName(id);
+    if (!b.valid()) return label;
+    const std::string_view field = b.field.empty() ? b.alternative : b.field;
     if (field.empty()) return label;
     return QString::fromUtf8(field.data(), qsizetype(field.size())) + QLatin1Char(' ') + label;
 }
@@ -231,17 +236,24 @@ QString FieldNames::fieldLine(NodeId id) const {
 }
 
 QString FieldNames::namedValue(NodeId id) const {
-    const Binding b = binding(id);
+    return namedValue(id, binding(id));
+}
+
+QString FieldNames::namedValue(NodeId id, const Binding &b) const {
     if (!b.valid() || b.wrapper) return {};
     const std::string text = matcher_.value_text(source_, id, b);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QString FieldNames::valueFor(NodeId id) const {
+    return valueFor(id, binding(id));
+}
+
+QString FieldNames::valueFor(NodeId id, const Binding &b) const {
     if (id >= store_.size()) return {};
     const QString preview =
-        with_meaning(value_preview(store_, id), item_meaning(store_, source_.bytes(), *this, id));
-    const QString named = namedValue(id);
+        with_meaning(value_preview(store_, id), item_meaning(store_, source_.bytes(), b, id));
+    const QString named = namedValue(id, b);
     if (named.isEmpty()) return preview;
     if (preview.isEmpty() || bare_value(preview)) return named;
     return named + QStringLiteral(" (") + preview + QLatin1Char(')');

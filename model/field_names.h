@@ -83,6 +83,11 @@ class FieldNames {
     // parentheses where it says more, else the preview alone; with the
     // item's meaning (item_meaning) where it has one.
     QString valueFor(NodeId id) const;
+    // The same three for a binding made elsewhere (a Walker's), so that a
+    // walk over every item keeps no binding per item.
+    QString labelFor(NodeId id, const schema::Binding &b) const;
+    QString namedValue(NodeId id, const schema::Binding &b) const;
+    QString valueFor(NodeId id, const schema::Binding &b) const;
 
     // The definitions the names come from, and the bytes the items lie in.
     const schema::Schema &schema() const { return matcher_.schema(); }

@@ -515,6 +515,12 @@ QString fingerprint(std::string_view octets, QCryptographicHash::Algorithm algor
 
 ItemMeaning item_meaning(const DumpStore &store, std::string_view bytes, const FieldNames &names,
                          DumpStore::NodeId id) {
+    return item_meaning(store, bytes, id < store.size() ? names.binding(id) : schema::Binding{},
+                        id);
+}
+
+ItemMeaning item_meaning(const DumpStore &store, std::string_view bytes, const schema::Binding &b,
+                         DumpStore::NodeId id) {
     ItemMeaning m;
     if (id >= store.size()) return m;
     const ItemBytes item = item_bytes(store, id, bytes);
@@ -538,7 +544,6 @@ ItemMeaning item_meaning(const DumpStore &store, std::string_view bytes, const F
         }
         return m;
     }
-    const schema::Binding b = names.binding(id);
     if (!b.valid() || b.wrapper) return m;
     if ((b.alternative == "iPAddress" || b.field == "iPAddress") && !t.constructed) {
         m.text = QString::fromLatin1(ip_address_text(t.content));

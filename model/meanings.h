@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "model/dump_store.h"
+#include "model/schema/matcher.h"
 
 namespace varnel {
 
@@ -82,6 +83,9 @@ struct ItemMeaning {
     QDateTime time;  // Kind::time: the instant
 };
 ItemMeaning item_meaning(const DumpStore &store, std::string_view bytes, const FieldNames &names,
+                         DumpStore::NodeId id);
+// The same with the item's binding at hand (a walk over many items).
+ItemMeaning item_meaning(const DumpStore &store, std::string_view bytes, const schema::Binding &b,
                          DumpStore::NodeId id);
 
 // The validity of the certificate an item stands for: a Certificate, its

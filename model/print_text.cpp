@@ -1,13 +1,11 @@
 #include "model/print_text.h"
 
-#include <QDir>
-#include <QFile>
 #include <vector>
 
+#include "model/der_rules.h"
+#include "model/item_export.h"
+#include "model/meanings.h"
 #include "model/problems.h"
-#include "model/value_preview.h"
-#include "oidconfig/default_config.h"
-#include "oidconfig/oidconfig.h"
 
 namespace varnel {
 
@@ -31,12 +29,26 @@ std::string unsigned_offset(const ItemRecord &r) {
     return std::to_string(static_cast<std::uint32_t>(r.offset));
 }
 
-void item_line(std::string &out, const DumpStore &store, DumpStore::NodeId id, std::size_t depth) {
-    const ItemRecord &r = store.record(id);
+// The fingerprints of a certificate, after the items.
+std::string fingerprint_lines(const Document &doc, DumpStore::NodeId id) {
+    const ItemBytes item = item_bytes(doc.store(), id, doc.bytes());
+    if (!item.complete) return {};
+    const std::string offset = unsigned_offset(doc.store().record(id));
+    return "fingerprint\t" + offset + "\tSHA-1\t" +
+           field(fingerprint(item.bytes, QCryptographicHash::Sha1)) + "\nfingerprint\t" + offset +
+           "\tSHA-256\t" + field(fingerprint(item.bytes, QCryptographicHash::Sha256)) + '\n';
+}
+
+void item_line(std::string &out, std::string &prints, const Document &doc,
+               FieldNames::Walker &walker, DumpStore::NodeId id, std::size_t depth) {
+    const ItemRecord &r = doc.store().record(id);
+    const FieldNames &names = doc.field_names();
+    const schema::Binding b = walker.binding(id);
+    if (b.valid() && b.type_name == "Certificate") prints += fingerprint_lines(doc, id);
     out.append(2 * depth, ' ');
     out += unsigned_offset(r) + '\t' + std::to_string(r.header_length) + '\t' +
-           std::to_string(r.content_length) + '\t' + field(store.label(id)) + '\t' +
-           field(value_preview(store, id)) + '\n';
+           std::to_string(r.content_length) + '\t' + field(names.labelFor(id, b)) + '\t' +
+           field(names.valueFor(id, b)) + '\n';
 }
 
 }  // namespace
@@ -59,10 +71,13 @@ std::string print_form_word(InputForm form) {
     return {};
 }
 
-std::string print_text(const QString &path, const LoadResult &result) {
-    std::string out = "file\t" + print_form_word(result.form) + '\t' +
-                      std::to_string(result.blocks.size()) + '\t' + field(path) + '\n';
-    const DumpStore &store = result.dump;
+std::string print_text(const Document &doc) {
+    const LoadOutcome &o = doc.outcome();
+    std::string out = "file\t" + print_form_word(o.form) + '\t' + std::to_string(o.block_count) +
+                      '\t' + field(doc.path()) + '\n';
+    const DumpStore &store = doc.store();
+    FieldNames::Walker walker(doc.field_names());
+    std::string prints;
     // Depth-first, children in order: the tree's rows with every item expanded.
     std::vector<std::pair<DumpStore::NodeId, std::size_t>> stack;
     for (std::size_t t = store.top_level_count(); t-- > 0;)
@@ -70,11 +85,12 @@ std::string print_text(const QString &path, const LoadResult &result) {
     while (!stack.empty()) {
         const auto [id, depth] = stack.back();
         stack.pop_back();
-        item_line(out, store, id, depth);
+        item_line(out, prints, doc, walker, id, depth);
         for (std::size_t k = store.child_count(id); k-- > 0;)
             stack.push_back({store.child(id, k), depth + 1});
     }
-    const ProblemList problems(store);
+    out += prints;
+    const ProblemList &problems = doc.problems();
     for (std::size_t i = 0; i < problems.size(); ++i) {
         out += "problem\t";
         out += problems[i].severity == Severity::error ? "error" : "warning";
@@ -82,29 +98,31 @@ std::string print_text(const QString &path, const LoadResult &result) {
                field(problems.type_label(store, i)) + '\t' + field(problems.message(store, i)) +
                '\n';
     }
+    for (const DerFinding &f : check_der_rules(store, doc.field_names()))
+        out += "problem\twarning\t" + unsigned_offset(store.record(f.node)) + '\t' +
+               field(store.label(f.node)) + "\t[viewer] " + std::string(der_rule_text(f.rule)) +
+               " (X.690 " + std::string(der_rule_clause(f.rule)) + ").\n";
     return out;
 }
 
 int print_files(const QStringList &paths, bool encapsulation_on, std::FILE *out, std::FILE *err) {
-    const std::string_view fallback = quodex::default_config_text();
-    const QByteArray embedded =
-        QByteArray::fromRawData(fallback.data(), qsizetype(fallback.size()));
-    const QString config = QDir::current().filePath(QString::fromLatin1(quodex::CONFIG_FILE_NAME));
     int status = 0;
+    Document doc;
+    doc.set_der_checks(false);  // made here, in the listing's order
     for (const QString &path : paths) {
-        const LoadResult result = run_load(path, encapsulation_on, config, embedded);
-        if (result.status != LoadResult::ok) {
-            std::fprintf(err, "varnel: %s: %s\n", field(path).c_str(),
-                         failure_text(result).c_str());
+        doc.load(path, encapsulation_on);
+        const LoadOutcome &o = doc.outcome();
+        if (!o.shown()) {
+            std::fprintf(err, "varnel: %s: %s\n", field(path).c_str(), doc.failure_text().c_str());
             std::fflush(err);
             status = 2;
             continue;
         }
-        if (result.partial)
-            std::fprintf(err, "varnel: %s: %s\n", field(path).c_str(), result.stop_reason.c_str());
-        const std::string text = print_text(path, result);
+        if (o.partial)
+            std::fprintf(err, "varnel: %s: %s\n", field(path).c_str(), o.stop_reason.c_str());
+        const std::string text = print_text(doc);
         std::fwrite(text.data(), 1, text.size(), out);
-        if (result.errors > 0 && status == 0) status = 1;
+        if (o.errors > 0 && status == 0) status = 1;
     }
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "varnel: cannot write the listing\n");

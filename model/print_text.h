@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/engine_run.h"
+#include "model/document.h"
 
 namespace varnel {
 
@@ -22,9 +22,10 @@ namespace varnel {
 // "empty file".
 std::string print_form_word(InputForm form);
 
-// The lines of one loaded file (status ok): the header line, one line per
-// item in tree order, then one line per problem row.
-std::string print_text(const QString &path, const LoadResult &result);
+// The lines of one loaded document (shown): the header line, one line per
+// item in tree order with the field names the definitions give, then one
+// line per problem row.
+std::string print_text(const Document &doc);
 
 // Loads and prints each file in turn to `out`; a file that cannot be shown
 // gets one line "varnel: <path>: <reason>" on `err`. Returns the exit

@@ -95,6 +95,48 @@ TEST_F(PrintFiles, ExitStatusSaysTheWorstOutcome) {
                        ": nothing recognised as ASN.1 (text: Hello there)\n");
 }
 
+TEST_F(PrintFiles, ItemsCarryTheirFieldNamesAndNamedValues) {
+    const QString cert = QStringLiteral(VARNEL_SOURCE_DIR "/tests/schema/files/cert.der");
+    EXPECT_EQ(print({cert}), 0);
+    for (const char *line :
+         {"  4\t4\t1147\ttbsCertificate SEQUENCE\t\n", "      10\t2\t1\tINTEGER\tv3\n",
+          "    13\t2\t2\tserialNumber INTEGER\t4096\n",
+          "      106\t2\t13\tnotAfter UTCTime\t2036-12-10T09:45:04Z\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
+// Meanings that hold whatever the clock and the zone: key sizes, addresses,
+// dotted OIDs, UTC times, and the certificate's fingerprints as openssl
+// gives them; then the viewer's own DER findings after the engine's.
+TEST_F(PrintFiles, MeaningsFingerprintsAndTheViewersFindings) {
+    const QString dir = QStringLiteral(VARNEL_SOURCE_DIR "/tests/fixtures/meanings/");
+    EXPECT_EQ(print({dir + QStringLiteral("rsa-cert.der")}, true), 0);
+    for (const char *text : {"\tRSA 2048 bits\n", "\t192.0.2.1\n", "\t2001:db8::1\n",
+                             "\tcommonName (2 5 4 3) [2.5.4.3]\n"})
+        EXPECT_NE(out.find(text), std::string::npos) << text << out;
+    QFile f(dir + QStringLiteral("rsa-cert.fingerprints"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> prints = f.readAll().split('\n');
+    ASSERT_GE(prints.size(), 2);
+    EXPECT_NE(out.find("\nfingerprint\t0\tSHA-1\t" + prints[0].split('=').value(1).toStdString() +
+                       "\nfingerprint\t0\tSHA-256\t" + prints[1].split('=').value(1).toStdString() +
+                       "\n"),
+              std::string::npos)
+        << out;
+
+    // A Name whose one RDN lists "B" before "A".
+    const QString name = write(QStringLiteral("name.der"),
+                               std::string("\x30\x16\x31\x14\x30\x08\x06\x03\x55\x04\x03\x0c\x01"
+                                           "B\x30\x08\x06\x03\x55\x04\x03\x0c\x01"
+                                           "A",
+                                           24));
+    EXPECT_EQ(print({name}), 0);
+    EXPECT_NE(out.find("\nproblem\twarning\t2\tSET\t[viewer] SET OF elements out of order "
+                       "(X.690 11.6).\n"),
+              std::string::npos)
+        << out;
+}
+
 #ifndef _WIN32
 TEST_F(PrintFiles, AListingThatCannotBeWrittenFails) {
     const QString clean = write("clean.der", std::string("\x30\x02\x05\x00", 4));

@@ -1,6 +1,7 @@
 // Small helpers shared by the document tests.
 #pragma once
 
+#include <QByteArray>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,18 +34,7 @@ inline std::string with_line_ends(const std::string &text, const std::string &eo
 
 // A plain base64 encoder, independent of the decoder under test.
 inline std::string encode_base64(const std::string &bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
-        out += digits[v >> 18 & 63];
-        out += digits[v >> 12 & 63];
-        out += i + 1 < bytes.size() ? digits[v >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? digits[v & 63] : '=';
-    }
-    return out;
+    return QByteArray::fromStdString(bytes).toBase64().toStdString();
 }
 
 }  // namespace varnel::test
