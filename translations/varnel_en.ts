@@ -443,6 +443,74 @@ ASN.1 BER/DER data viewer</translation>
         <source>命名值    :  </source>
         <translation>Named     :  </translation>
     </message>
+    <message>
+        <source>尚未生效（不到一天后生效）</source>
+        <translation>not yet valid (valid in less than a day)</translation>
+    </message>
+    <message>
+        <source>尚未生效（1 天后生效）</source>
+        <translation>not yet valid (valid in 1 day)</translation>
+    </message>
+    <message>
+        <source>尚未生效（%1 天后生效）</source>
+        <translation>not yet valid (valid in %1 days)</translation>
+    </message>
+    <message>
+        <source>有效（不到一天后过期）</source>
+        <translation>valid for less than a day more</translation>
+    </message>
+    <message>
+        <source>有效（还有 1 天）</source>
+        <translation>valid for 1 more day</translation>
+    </message>
+    <message>
+        <source>有效（还有 %1 天）</source>
+        <translation>valid for %1 more days</translation>
+    </message>
+    <message>
+        <source>已过期（不到一天前）</source>
+        <translation>expired less than a day ago</translation>
+    </message>
+    <message>
+        <source>已过期（1 天前）</source>
+        <translation>expired 1 day ago</translation>
+    </message>
+    <message>
+        <source>已过期（%1 天前）</source>
+        <translation>expired %1 days ago</translation>
+    </message>
+    <message>
+        <source>密钥      :  </source>
+        <translation>Key       :  </translation>
+    </message>
+    <message>
+        <source>地址      :  </source>
+        <translation>Address   :  </translation>
+    </message>
+    <message>
+        <source>点分形式  :  </source>
+        <translation>Dotted    :  </translation>
+    </message>
+    <message>
+        <source>时间      :  </source>
+        <translation>Time      :  </translation>
+    </message>
+    <message>
+        <source>（本地 %1）</source>
+        <translation> (local %1)</translation>
+    </message>
+    <message>
+        <source>有效期    :  </source>
+        <translation>Validity  :  </translation>
+    </message>
+    <message>
+        <source>指纹      :  </source>
+        <translation>Hashes    :  </translation>
+    </message>
+    <message>
+        <source>该项超过 %1 MB，未计算</source>
+        <translation>not computed: the item is larger than %1 MB</translation>
+    </message>
 </context>
 <context>
     <name>ItemActions</name>
@@ -509,6 +577,14 @@ ASN.1 BER/DER data viewer</translation>
     <message>
         <source>该项超过 %1 MB，无法复制到剪贴板；请另存为文件</source>
         <translation>The item is over %1 MB and cannot be copied to the clipboard; save it as a file</translation>
+    </message>
+    <message>
+        <source>复制 SHA-1 指纹</source>
+        <translation>Copy SHA-1 Fingerprint</translation>
+    </message>
+    <message>
+        <source>复制 SHA-256 指纹</source>
+        <translation>Copy SHA-256 Fingerprint</translation>
     </message>
 </context>
 <context>
@@ -606,6 +682,30 @@ ASN.1 BER/DER data viewer</translation>
     <message>
         <source>消息</source>
         <translation>Message</translation>
+    </message>
+    <message>
+        <source>DER 要求定长编码，此处为不定长度</source>
+        <translation>indefinite length where DER needs a definite one</translation>
+    </message>
+    <message>
+        <source>DER 要求字符串用基本编码，此处为构造编码</source>
+        <translation>constructed string where DER needs the primitive form</translation>
+    </message>
+    <message>
+        <source>SET 的成员未按标签顺序排列</source>
+        <translation>SET components out of tag order</translation>
+    </message>
+    <message>
+        <source>编码了等于默认值（DEFAULT）的成员</source>
+        <translation>component encoded with its DEFAULT value</translation>
+    </message>
+    <message>
+        <source>SET OF 的元素未按编码顺序排列</source>
+        <translation>SET OF elements out of order</translation>
+    </message>
+    <message>
+        <source>[查看器] %1（X.690 %2）</source>
+        <translation>[viewer] %1 (X.690 %2)</translation>
     </message>
 </context>
 <context>
