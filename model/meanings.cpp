@@ -81,6 +81,11 @@ std::size_t integer_bits(std::string_view content) {
 
 // ---- OIDs ---------------------------------------------------------------------
 
+// Beyond these an OID is garbage (the engine says so): no dotted form. A
+// 128-bit arc (a UUID under 2.25) takes 19 octets.
+constexpr std::size_t kMaxOidOctets = 4096;
+constexpr std::size_t kMaxArcOctets = 64;
+
 // A non-negative number of any size, base 10^9, least significant first.
 using Big = std::vector<std::uint32_t>;
 
@@ -325,15 +330,20 @@ std::string public_key_text(std::string_view encoding) {
 }  // namespace
 
 std::string dotted_oid(std::string_view content) {
-    if (content.empty() || (static_cast<unsigned char>(content.back()) & 0x80)) return {};
+    if (content.empty() || content.size() > kMaxOidOctets ||
+        (static_cast<unsigned char>(content.back()) & 0x80))
+        return {};
     std::string out;
     bool first = true;
     Big arc;
     bool fresh = true;
+    std::size_t arc_octets = 0;
     for (char ch : content) {
         const auto c = static_cast<unsigned char>(ch);
         if (fresh && c == 0x80) return {};  // leading zero bits in a subidentifier (8.19.2)
         fresh = false;
+        // Each octet costs the arc's length so far: a bound keeps it linear.
+        if (++arc_octets > kMaxArcOctets) return {};
         big_shift_add(arc, c & 0x7Fu);
         if (c & 0x80) continue;
         // The first subidentifier holds the first two arcs (8.19.4).
@@ -353,6 +363,7 @@ std::string dotted_oid(std::string_view content) {
         }
         arc.clear();
         fresh = true;
+        arc_octets = 0;
     }
     return out;
 }

@@ -30,7 +30,8 @@ namespace varnel {
 class FieldNames;
 
 // The arcs of OBJECT IDENTIFIER content octets (X.690 8.19) joined by dots,
-// arcs of any size; empty for content that is not a valid encoding.
+// arcs of up to 64 octets (448 bits); empty for content that is not a valid
+// encoding or is longer than 4096 octets.
 std::string dotted_oid(std::string_view content);
 
 // An iPAddress value (RFC 5280 4.2.1.6): 4 octets dotted, 16 octets in the

@@ -21,6 +21,7 @@
 
 ProblemsModel::ProblemsModel(const varnel::Document &document, QObject *parent)
     : QAbstractTableModel(parent), document_(document) {
+    shownViewerRows_ = viewerRows();  // checked before this model was made
     connect(&document, &varnel::Document::aboutToReload, this, [this] { beginResetModel(); });
     connect(&document, &varnel::Document::reloaded, this, [this] { endResetModel(); });
     connect(&document, &varnel::Document::derChecksFinished, this, [this] {

@@ -42,6 +42,9 @@ TEST(Meanings, DottedOids) {
         {"", ""},
         {octets({0x55, 0x84}), ""},        // the last subidentifier goes on
         {octets({0x55, 0x80, 0x03}), ""},  // a subidentifier with leading zero bits
+        // Hostile sizes: an arc of 65 octets, and a megabyte of arcs.
+        {std::string(64, '\xFF') + '\x7F', ""},
+        {std::string(1 << 20, '\x01'), ""},
     };
     for (const Case &c : cases) EXPECT_EQ(dotted_oid(c.content), c.dotted) << c.dotted;
 }
