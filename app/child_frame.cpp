@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 
+#include "app/window_state.h"
 #include "model/hex_text.h"
 #include "model/load_job.h"
 #include "views/hex_view.h"
@@ -53,6 +54,12 @@ CChildFrame::CChildFrame(QWidget *parent)
     setTabOrderOfPanes();
     connect(tree, &CAsn1TreeView::statusMessage, this, &CChildFrame::statusMessage);
     connect(hex, &CAsn1HexView::goToWanted, this, &CChildFrame::showGoToDialog);
+    problemsHeight_ = app::savedProblemsHeight();
+    connect(inner_splitter, &QSplitter::splitterMoved, this, [this](int, int index) {
+        if (index != 2) return;  // only the bar above the problems list
+        problemsHeight_ = inner_splitter->sizes().value(2);
+        app::saveProblemsHeight(problemsHeight_);
+    });
     splitters_ready = 1;
     applyProportions(width(), height());
 }
@@ -217,7 +224,11 @@ void CChildFrame::applyProportions(int cx, int cy) {
     // its share exactly.
     const int hex = cy * 6 / 10;
     const int rest = std::max(0, cy - hex - 2 * inner_splitter->handleWidth());
-    inner_splitter->setSizes({hex, rest * 5 / 8, rest - rest * 5 / 8});
+    int problems = problemsHeight_ > 0 ? problemsHeight_ : rest - rest * 5 / 8;
+    problems = std::max(problems, problemsView()->heightForRows(4));
+    const int detailsAtLeast = 2 * infoView()->edit()->fontMetrics().lineSpacing();
+    problems = std::max(0, std::min(problems, rest - detailsAtLeast));
+    inner_splitter->setSizes({hex, rest - problems, problems});
 }
 
 void CChildFrame::resizeEvent(QResizeEvent *event) {

@@ -93,6 +93,8 @@ class CChildFrame : public QWidget {
 
     // Puts the splitters back to 30 % / 70 % across and 60 % / 40 % down,
     // the lower part shared by the details (25 %) and the problems (15 %).
+    // The problems list keeps the height the user dragged it to, and shows
+    // four rows at least, both within the lower part.
     void applyProportions(int cx, int cy);
 
   signals:
@@ -145,4 +147,5 @@ class CChildFrame : public QWidget {
     // Set while a reload of a shown file runs: put back when it ends.
     std::optional<KeptView> keptView_;
     int zoom_ = 0;
+    int problemsHeight_ = 0;  // as dragged, kept in the settings; 0: its share
 };

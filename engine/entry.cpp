@@ -348,7 +348,7 @@ void check_trailing_data(Input &in) {
     const long position = in.position();
     unsigned char octets[TRAILING_DATA_OCTETS];
     if (in.read(octets, sizeof octets) != sizeof octets) return;
-    report_warning("Further data follows ASN.1 data at position %ld", position);
+    report_warning(diag::kTrailingData, position);
 }
 
 void print_usage() {

@@ -80,15 +80,15 @@ void report_noncanonical_length(const ItemHeader &h) {
     for (int i = h.noncanonical_at; i < h.header_size; ++i)
         length += std::snprintf(octets + length, sizeof octets - static_cast<std::size_t>(length),
                                 i == h.noncanonical_at ? "%02X" : " %02X", h.header[i]);
-    report_error("Length '%s' has non-canonical encoding", octets);
+    report_error(diag::kNonCanonicalLength, octets);
 }
 
 void report_eof(int level, long missing) {
     dump_char(level, '\n');
     if (missing <= 1)
-        report_error("Unexpected EOF, 1 byte missing");
+        report_error(diag::kEofOneByte);
     else
-        report_error("Unexpected EOF, %ld bytes missing", missing);
+        report_error(diag::kEofBytes, missing);
 }
 
 }  // namespace quodex

@@ -18,8 +18,8 @@ bool integer_is_non_der(int first, int second) {
 
 void report_integer_checks(int first, int second) {
     if (second >= 0 && integer_is_non_der(first, second))
-        report_error("Integer '%02X %02X ...' has non-DER encoding", first, second);
-    if (first & 0x80) report_error("Integer is encoded as a negative value");
+        report_error(diag::kIntegerNonDer, first, second);
+    if (first & 0x80) report_error(diag::kIntegerNegative);
 }
 
 // X.690 8.6.2.2: the initial octet of a bit string holds 0 to 7.
@@ -28,7 +28,7 @@ bool unused_bits_valid(int unused_bits) {
 }
 
 void report_invalid_unused_bits(int unused_bits) {
-    report_error("Invalid number %d of unused bits", unused_bits);
+    report_error(diag::kUnusedBits, unused_bits);
 }
 
 // Moves over `count` content octets that are not shown. Returns the last of
@@ -125,8 +125,8 @@ void dump_hex_block(Input &in, long length, int mode, int unused_bits) {
     if (mode == hex_bitstring && last >= 0 && unused_bits_valid(unused_bits)) {
         // X.690 11.2.2: the last used bit is set; 11.2.1: unused bits are zero.
         if ((length <= 4 || unused_bits != 0) && ((last >> unused_bits) & 1) == 0)
-            report_error("Spurious zero bits in bitstring");
-        if (last & (0xFF >> (8 - unused_bits))) report_error("Spurious one bits in bitstring");
+            report_error(diag::kSpuriousZeroBits);
+        if (last & (0xFF >> (8 - unused_bits))) report_error(diag::kSpuriousOneBits);
     }
 }
 
@@ -144,7 +144,7 @@ void print_bit_string(Input &in, int length, int unused_bits, int level) {
         const int c = in.get();
         if (c == EOF) {
             dump_print(level, "\n");
-            report_error("Truncated BIT STRING data");
+            report_error(diag::kTruncatedBitString);
             return;
         }
         value = (value << 8) | static_cast<std::uint32_t>(c);
@@ -176,10 +176,10 @@ void print_bit_string(Input &in, int length, int unused_bits, int level) {
     if (valid) {
         const std::uint32_t unused_mask = (1u << unused_bits) - 1;
         if (reverse_bitstring) {
-            if ((value & ((unused_mask << 1) | 1)) == 0) fault = "Spurious zero bits in bitstring";
+            if ((value & ((unused_mask << 1) | 1)) == 0) fault = diag::kSpuriousZeroBits;
         } else if (((value >> unused_bits) & 1) == 0) {
-            fault = "Spurious zero bits in bitstring";
-            if (bits <= 3 && (value & unused_mask) != 0) fault = "Spurious one bits in bitstring";
+            fault = diag::kSpuriousZeroBits;
+            if (bits <= 3 && (value & unused_mask) != 0) fault = diag::kSpuriousOneBits;
         }
     }
 
@@ -187,7 +187,10 @@ void print_bit_string(Input &in, int length, int unused_bits, int level) {
         dump_print(level, "\n'%s'B (bit %d)\n", digits, one_number);
     else
         dump_print(level, "\n'%s'B\n", digits);
-    if (fault != nullptr) report_error("%s", fault);
+    if (fault == diag::kSpuriousZeroBits)
+        report_error(diag::kSpuriousZeroBits);
+    else if (fault == diag::kSpuriousOneBits)
+        report_error(diag::kSpuriousOneBits);
 }
 
 }  // namespace quodex

@@ -163,12 +163,12 @@ void print_oid_item(Input &in, const ItemHeader &h, int level) {
 
     if (length == 1 || length == 2) {
         write_missing_value();
-        report_error("%s has invalid length %ld", universal_tag_name(h.tag), length);
+        report_error(diag::kInvalidLength, universal_tag_name(h.tag), length);
         return;
     }
     if (got < length) {
         write_missing_value();
-        report_error("Invalid OID data");
+        report_error(diag::kInvalidOidData);
         return;
     }
 
@@ -186,7 +186,7 @@ void print_oid_item(Input &in, const ItemHeader &h, int level) {
         if (long_oid_info != 0 && entry->comment != nullptr) {
             dump_print(level, "(%s)\n", entry->comment);
         }
-        if (ok == 0) report_error("OID has invalid encoding");
+        if (ok == 0) report_error(diag::kOidEncoding);
         if (h.noncanonical_at != 0) report_noncanonical_length(h);
         if (entry->warning != 0) ++warning_count;
         return;
@@ -195,9 +195,9 @@ void print_oid_item(Input &in, const ItemHeader &h, int level) {
     const int ok = print_oid(text, text_length, content, n);
     dump_line(level, text);
     if (ok == 0) {
-        report_error("OID has invalid encoding");
+        report_error(diag::kOidEncoding);
     } else if (length > GARBAGE_LENGTH) {
-        report_error("OID contains random garbage");
+        report_error(diag::kOidGarbage);
     }
     if (h.noncanonical_at != 0) report_noncanonical_length(h);
 }

@@ -73,7 +73,7 @@ void report_bad_length(const ItemHeader &h) {
 
 void report_zero_length(const ItemHeader &h, int value_level) {
     dump_char(value_level, '\n');
-    report_error("Object has zero length");
+    report_error(diag::kZeroLength);
     report_if_noncanonical(h);
 }
 
@@ -130,8 +130,7 @@ void print_opaque_content(Input &in, const ItemHeader &h, int level, int value_l
 
 // Exactly one content octet is read, whatever the length says.
 void print_boolean(Input &in, const ItemHeader &h, int value_level) {
-    if (h.length != 1)
-        report_error("%s has invalid length %ld", "BOOLEAN", static_cast<long>(h.length));
+    if (h.length != 1) report_error(diag::kInvalidLength, "BOOLEAN", static_cast<long>(h.length));
     const int octet = in.get();
     if (octet == EOF) {
         report_eof(value_level, 1);
@@ -139,7 +138,7 @@ void print_boolean(Input &in, const ItemHeader &h, int value_level) {
     }
     dump_print(value_level, "%s\n", octet != 0 ? "TRUE" : "FALSE");
     // X.690 11.1: TRUE is all ones.
-    if (octet != 0x00 && octet != 0xFF) report_error("BOOLEAN '%02X' has non-DER encoding", octet);
+    if (octet != 0x00 && octet != 0xFF) report_error(diag::kBooleanNonDer, octet);
     report_if_noncanonical(h);
 }
 
@@ -153,7 +152,7 @@ void print_bit_string_item(Input &in, const ItemHeader &h, int level, int value_
         dump_print(value_level, "%d unused bit%s\n", unused_bits, unused_bits == 1 ? "" : "s");
         // X.690 8.6.2.3: an empty bit string has an initial octet of zero.
         if (h.length <= 1) {
-            report_error("Empty BIT STRING has non-zero unused-bits value");
+            report_error(diag::kEmptyBitStringUnused);
             return;
         }
     }
@@ -180,7 +179,7 @@ void print_unrecognised(Input &in, const ItemHeader &h, int value_level) {
 
 void print_primitive_sequence_or_set(const char *name, int value_level) {
     dump_char(value_level, '\n');
-    report_error("%s has invalid primitive encoding", name);
+    report_error(diag::kPrimitiveConstructed, name);
 }
 
 // Primitive universal items, after the zero-length check.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/diagnostics.h"
 #include "engine/input.h"
 #include "engine/output.h"
 
@@ -98,7 +99,8 @@ enum HexBlockMode : int { hex_plain = 0, hex_integer = 1, hex_bitstring = 2 };
 #endif
 // Every "Error: " and "Warning: " line of the dump is written by one writer:
 // the word, the formatted text, a full stop and the line end, written when
-// there is a dump stream and counted always.
+// there is a dump stream and counted always. The format is one of the
+// constants of engine/diagnostics.h (checked in debug builds).
 void report_error(const char *format, ...) QUODEX_PRINTF(1, 2);
 void report_warning(const char *format, ...) QUODEX_PRINTF(1, 2);
 

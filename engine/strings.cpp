@@ -168,17 +168,17 @@ void write_date(int level, const char *d) {
 }
 
 void report_faults(const StringFaults &f) {
-    if (f.printable) report_error("PrintableString contains illegal character(s)");
-    if (f.ia5) report_error("IA5String contains illegal character(s)");
-    if (f.time) report_error("Time is encoded incorrectly");
-    if (f.time_32bit) report_warning("Time value cannot be represented in a 32-bit time_t");
+    if (f.printable) report_error(diag::kPrintableChars);
+    if (f.ia5) report_error(diag::kIa5Chars);
+    if (f.time) report_error(diag::kTimeEncoding);
+    if (f.time_32bit) report_warning(diag::kTime32Bit);
     if (f.far_date) {
-        report_error("%s", f.twenty_years
-                               ? "Time value is either more than twenty years in the past or "
-                                 "more than half a century in the future"
-                               : "Time value is more than half a century in the future");
+        if (f.twenty_years)
+            report_error(diag::kTimeFarOrPast);
+        else
+            report_error(diag::kTimeFar);
     }
-    if (f.odd_length) report_error("BMPString has missing final byte/half character");
+    if (f.odd_length) report_error(diag::kBmpOddLength);
 }
 
 }  // namespace

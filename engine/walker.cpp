@@ -4,6 +4,7 @@
 // each ("^level offset header_size length : " + the printer's text) and checks
 // that the items fill their container exactly. The input is read as a stream
 // in one pass; the only looks ahead are short peeks of a few octets.
+#include <cassert>
 #include <cctype>
 #include <climits>
 #include <cstdarg>
@@ -74,8 +75,7 @@ void write_header_dump(Input &in, const ItemHeader &h, int level) {
 
 // Octets a container still lacked (negative: had too many) when its walk ended.
 void report_inconsistent_length(long long difference) {
-    report_error("Inconsistent object length, %lld byte%s difference", difference,
-                 difference > 1 ? "s" : "");
+    report_error(diag::kInconsistentLength, difference, difference > 1 ? "s" : "");
 }
 
 // A length field of more than four octets: the data cannot be trusted, so
@@ -267,6 +267,7 @@ void flush_before_message() {
 }
 
 void report_error(const char *format, ...) {
+    assert(find_diagnostic(format) && find_diagnostic(format)->level == DiagnosticLevel::error);
     va_list args;
     va_start(args, format);
     write_diagnostic("Error: ", format, args);
@@ -275,6 +276,7 @@ void report_error(const char *format, ...) {
 }
 
 void report_warning(const char *format, ...) {
+    assert(find_diagnostic(format) && find_diagnostic(format)->level == DiagnosticLevel::warning);
     va_list args;
     va_start(args, format);
     write_diagnostic("Warning: ", format, args);
@@ -330,7 +332,7 @@ int walk_items(Input &in, int level, int length, int indefinite, bool top_level)
     bool top_indefinite = false;   // outermost item of indefinite length
 
     if (level > MAX_NESTING_LEVEL) {
-        report_error("Object contains more than %d levels of nesting", MAX_NESTING_LEVEL);
+        report_error(diag::kTooDeep, MAX_NESTING_LEVEL);
         return 1;
     }
     if (!top_level && length == 0 && !indefinite) return 0;
@@ -354,7 +356,7 @@ int walk_items(Input &in, int level, int length, int indefinite, bool top_level)
         const bool end_of_contents = h.header[0] == 0x00;
         if (end_of_contents) {
             // X.690 8.1.5: end-of-contents octets close an indefinite length only.
-            if (!indefinite) report_error("Spurious EOC in definite-length item");
+            if (!indefinite) report_error(diag::kSpuriousEoc);
             write_record_prefix(level, offset, h.header_size, h.length);
             dump_char(level, '\n');
         } else {

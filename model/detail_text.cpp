@@ -7,6 +7,8 @@
 #include "model/hex_text.h"
 #include "model/item_export.h"
 #include "model/meanings.h"
+#include "model/problem_explanations.h"
+#include "model/problems.h"
 
 namespace varnel {
 
@@ -16,6 +18,17 @@ namespace {
 // two), and so are their translations.
 QString caption(const char *source) {
     return QCoreApplication::translate("DetailText", source);
+}
+
+// Below a diagnostic line: what the message means, when it is one of the
+// engine's, indented under it.
+QString explanation_line(std::string_view line) {
+    const QString explanation = problem_explanation(diagnostic_message(line));
+    if (explanation.isEmpty()) return {};
+    const bool ended = line.ends_with('\n') || line.ends_with('\r');
+    return (ended ? QString() : QStringLiteral(u"\r\n")) +
+           caption(QT_TRANSLATE_NOOP("DetailText", "   说明：")) + explanation +
+           QStringLiteral(u"\r\n");
 }
 
 }  // namespace
@@ -37,7 +50,10 @@ QString detail_text(std::string_view label, const ItemRecord &record,
                 dump_text_to_qstring(form) + QStringLiteral(u"\r\n");
     if (!lines.empty()) {
         text += caption(QT_TRANSLATE_NOOP("DetailText", "数据      :\r\n"));
-        for (std::string_view line : lines) text += QChar(u' ') + dump_text_to_qstring(line);
+        for (std::string_view line : lines) {
+            text += QChar(u' ') + dump_text_to_qstring(line);
+            if (diagnostic_severity(line)) text += explanation_line(line);
+        }
     }
     return text;
 }

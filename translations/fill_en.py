@@ -190,6 +190,65 @@ EN = {
     "数据长度  :  ": "Length    :  ",
     " 字节\r\n": " bytes\r\n",
     "数据      :\r\n": "Data      :\r\n",
+    # What each of the engine's diagnostics means (details pane, problems tooltips).
+    '长度字段用了多余的字节，或在短格式够用时用了长格式，DER 不允许这样编码；通常由不严格遵循 DER 的编码程序产生。':
+        'The length field uses more octets than needed, or the long form where the short form fits, which DER forbids; usually written by an encoder that does not follow DER strictly.',
+    '数据在此项声明的长度结束之前就到了末尾；通常是文件被截断（下载或复制中断），或长度字段有误。':
+        'The data ends before the length this item declares; usually the file was cut short (an interrupted download or copy) or the length field is wrong.',
+    '构造类型内各项的长度之和与其声明的长度不符；通常是某个长度字段被改动，或数据被编辑后外层长度没有随之更新。':
+        'The items inside this constructed item do not add up to its declared length; usually a length field was changed, or the data was edited without updating the enclosing lengths.',
+    '嵌套层数超过了解码器跟随的上限；正常数据很少这样深，通常是数据已损坏或被刻意构造。':
+        'The items are nested deeper than the decoder follows; real data is rarely this deep, so it is usually damaged or deliberately crafted.',
+    '定长项内部出现了内容结束标记（00 00），在这里它没有意义；通常是填充的零字节或错位的数据。':
+        'An end-of-contents marker (00 00) appears inside an item of definite length, where it means nothing; usually zero padding or misplaced data.',
+    '此类型需要内容，但此项的内容为空；通常是编码程序在必需的值处写入了空值。':
+        'This type needs content but the item has none; usually an encoder wrote an empty value where one is required.',
+    '第一个完整的项结束后还有数据；通常是一个文件中拼接了多个对象，或末尾附加了填充或无用的数据。':
+        'More data follows the end of the first complete item; usually several objects were joined in one file, or padding or junk was appended.',
+    '内容长度不是此类型允许的长度（例如 BOOLEAN 必须恰好一个字节）；通常是数据损坏或标签有误。':
+        'The content length is not one this type allows (a BOOLEAN has exactly one octet, for example); usually damaged data or a wrong tag.',
+    'SEQUENCE 或 SET 被标为简单编码，而这两种类型必须是构造编码；通常是标签字节有误（构造位未置位）。':
+        'A SEQUENCE or SET is marked primitive, but these types are always constructed; usually the tag octet is wrong (its constructed bit is clear).',
+    'DER 要求 TRUE 编码为 FF，其他非零值只有 BER 接受；说明编码程序没有严格遵循 DER。':
+        'DER requires TRUE to be encoded as FF and only BER accepts other non-zero values; the encoder does not follow DER strictly.',
+    '整数以多余的 00 或 FF 字节开头，DER 不允许这样；通常是编码程序把数值补齐到了固定宽度。':
+        'The integer starts with a redundant 00 or FF octet, which DER forbids; usually an encoder padded the value to a fixed width.',
+    '整数的最高位为 1，因此读作负数；对序列号和密钥数值而言，这通常表示编码程序漏写了开头的 00 字节。':
+        "The integer's top bit is set, so it reads as negative; for serial numbers and key values this usually means the encoder left out a leading 00 octet.",
+    'BIT STRING 的第一个字节是最后一个字节中未用的位数，必须在 0 到 7 之间；通常是数据损坏，或此项实际上并不是 BIT STRING。':
+        'The first octet of a BIT STRING counts the unused bits of its last octet and must be 0 to 7; usually damaged data, or the item is not really a BIT STRING.',
+    '不含任何位的 BIT STRING，其未用位数必须为 0；通常是编码程序处理不当。':
+        'A BIT STRING without bits must give 0 unused bits; usually a careless encoder.',
+    '具名位 BIT STRING 的末尾有 DER 要求省略的零位；通常是编码程序写了整字节或固定宽度，没有去掉末尾的零位。':
+        'A named-bit BIT STRING ends in zero bits that DER requires to be left out; usually the encoder wrote whole octets or a fixed width instead of trimming them.',
+    'BIT STRING 最后一个字节中标为未用的位被置为 1，而 DER 要求它们为 0；通常是编码程序留下了残余的位。':
+        'Bits marked unused in the last octet of the BIT STRING are set, where DER requires zeros; usually the encoder left stale bits behind.',
+    'BIT STRING 的数据在声明的长度之前就结束了；通常是文件被截断。':
+        "The BIT STRING's data ends before its declared length; usually the file was cut short.",
+    '对象标识符的内容无法完整读出；通常是文件被截断或长度有误。':
+        "The object identifier's content cannot be read in full; usually the file was cut short or the length is wrong.",
+    '对象标识符中某个分量的编码有误（以 80 字节开头，或最后一个分量没有结束）；通常是数据损坏或编码程序有缺陷。':
+        'An arc of the object identifier is badly encoded (it starts with an 80 octet, or the last arc does not end); usually damaged data or a faulty encoder.',
+    '这个对象标识符远长于实际使用的标识符，其内容很可能根本不是标识符；通常是数据损坏或标签有误。':
+        'This object identifier is far longer than any in real use, so its content is probably no identifier at all; usually damaged data or a wrong tag.',
+    "PrintableString 中含有其字符集（字母、数字、空格及 ' ( ) + , - . / : = ?）以外的字符，如 @、& 或非 ASCII 字符；通常应改用 UTF8String 或 IA5String。":
+        "The PrintableString holds characters outside its set (letters, digits, space and ' ( ) + , - . / : = ?), such as @, & or non-ASCII letters; usually the writer should have used a UTF8String or IA5String.",
+    'IA5String 中含有 7 位 ASCII 以外的字符；通常是写入非 ASCII 文本（如国际化名称）时没有转换编码。':
+        'The IA5String holds characters outside 7-bit ASCII; usually non-ASCII text (such as an internationalised name) was written without converting it.',
+    '时间值不符合其类型的格式（各字段都是数字、含秒、以 Z 结尾）；通常是编码程序写入了本地时间、小数秒或错误的长度。':
+        "The time does not follow its type's format (digits in every field, seconds present, ending in Z); usually an encoder wrote local time, fractional seconds or a wrong length.",
+    '该时间在 2038 年或之后，超出 32 位有符号时间值能表示的范围；编码本身有效，但用 32 位保存时间的系统可能读错。':
+        'The time lies in 2038 or later, beyond what a signed 32-bit time value holds; the encoding is valid, but systems that keep time in 32 bits may misread it.',
+    '该时间离现在很远（早于二十年前或晚于五十年后），对有效期而言很少见；通常是两位年份的世纪有误，或证书有意设置了极长的有效期。':
+        'The time is far from now (over twenty years ago or over fifty years ahead), which is rare for validity dates; usually a wrong century or a deliberately long-lived certificate.',
+    '该时间在五十年之后，对有效期而言很少见；通常是 9999 年之类的占位值或年份有误。':
+        'The time lies over fifty years ahead, which is rare for validity dates; usually a placeholder such as the year 9999 or a wrong year.',
+    'BMPString 每个字符占两个字节，而此项的长度是奇数；通常是数据被截断，或该字符串实际上是其他编码。':
+        'A BMPString takes two octets per character, but this one has an odd length; usually the data was cut short or the string is in another encoding.',
+    '   说明：':
+        '   Meaning: ',
+    '偏移 %1，头长度 %2，数据长度 %3':
+        'Offset %1, header length %2, content length %3',
 }
 
 

@@ -14,6 +14,7 @@
 
 #include "model/document.h"
 #include "model/dump_text.h"
+#include "model/problem_explanations.h"
 #include "model/selection.h"
 #include "views/severity_colours.h"
 
@@ -110,6 +111,8 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const {
                 default:
                     return {};
             }
+        case Qt::ToolTipRole:  // what the message means, on every column of its row
+            return varnel::problem_explanation(problems.message(store, i));
         case Qt::ForegroundRole:
             if (index.column() == kSeverityColumn)
                 return QBrush(severityColour(problems[i].severity));
@@ -300,6 +303,12 @@ void CProblemsView::retranslateUi() {
     severityBox_->setItemText(int(ProblemsFilter::Severities::errors), tr("错误"));
     severityBox_->setItemText(int(ProblemsFilter::Severities::warnings), tr("警告"));
     filterEdit_->setPlaceholderText(tr("筛选类型或消息"));
+    // The level column fits its words in either language ("Warning").
+    const QFontMetrics metrics = table_->fontMetrics();
+    int level = 6 * metrics.horizontalAdvance(QLatin1Char('0'));
+    for (const QString &word : {tr("级别"), tr("错误"), tr("警告")})
+        level = std::max(level, metrics.horizontalAdvance(word) + 4 * metrics.averageCharWidth());
+    table_->horizontalHeader()->resizeSection(ProblemsModel::kSeverityColumn, level);
     updateTitle();
 }
 
@@ -313,6 +322,15 @@ bool CProblemsView::selectNextProblem(int step) {
     table_->scrollTo(index);
     onChosen(index);
     return true;
+}
+
+int CProblemsView::heightForRows(int rows) const {
+    const int titleRow = std::max({title_->sizeHint().height(), severityBox_->sizeHint().height(),
+                                   filterEdit_->sizeHint().height()});
+    const int table = table_->horizontalHeader()->sizeHint().height() +
+                      rows * table_->verticalHeader()->defaultSectionSize() +
+                      2 * table_->frameWidth();
+    return titleRow + table;
 }
 
 void CProblemsView::updateTitle() {

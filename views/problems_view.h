@@ -92,6 +92,9 @@ class CProblemsView : public QWidget {
     // pane. False when no problem is shown.
     bool selectNextProblem(int step);
 
+    // The pane's height when its table shows `rows` whole rows.
+    int heightForRows(int rows) const;
+
   protected:
     void changeEvent(QEvent *event) override;
 

@@ -1,5 +1,6 @@
 #include "views/tree_control.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QStyleOption>
 #include <algorithm>
 
+#include "views/tree_accessible.h"
 #include "views/tree_model.h"
 
 QRect DumpTreeDelegate::buttonRect(const QRect &row, int depth) {
@@ -103,6 +105,35 @@ DumpTreeControl::DumpTreeControl(QWidget *parent) : QListView(parent) {
     setAcceptDrops(false);
     setItemDelegate(new DumpTreeDelegate(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    TreeAccessible::install();
+}
+
+void DumpTreeControl::setModel(QAbstractItemModel *model) {
+    QListView::setModel(model);
+    // Rows come and go below the item that was expanded or collapsed, the
+    // row before them; its state is told once the change is complete.
+    auto told = [this](const QModelIndex &, int first, int) {
+        if (!QAccessible::isActive() || first == 0) return;
+        const auto node = treeModel()->nodeOf(treeModel()->index(first - 1, 0));
+        QMetaObject::invokeMethod(
+            this, [this, node] { TreeAccessible::expansionChanged(this, node); },
+            Qt::QueuedConnection);
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, told);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, told);
+}
+
+void DumpTreeControl::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    QAbstractItemView::currentChanged(current, previous);  // not the list's flat notice
+    if (current.isValid() && hasFocus())
+        TreeAccessible::focusMoved(this, treeModel()->nodeOf(current));
+}
+
+void DumpTreeControl::selectionChanged(const QItemSelection &selected,
+                                       const QItemSelection &deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);  // as above
+    const QModelIndex first = selected.indexes().value(0);
+    if (first.isValid()) TreeAccessible::selected(this, treeModel()->nodeOf(first));
 }
 
 DumpTreeModel *DumpTreeControl::treeModel() const {

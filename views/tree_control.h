@@ -50,6 +50,8 @@ class DumpTreeControl : public QListView {
     explicit DumpTreeControl(QWidget *parent = nullptr);
 
     DumpTreeModel *treeModel() const;
+    // Also watches the rows for the items' expanded states.
+    void setModel(QAbstractItemModel *model) override;
     bool isExpanded(const QModelIndex &index) const;
     bool inMousePress() const { return inMousePress_; }
     // A header placed above the rows, inside the frame, scrolled with them.
@@ -70,6 +72,11 @@ class DumpTreeControl : public QListView {
 
   protected:
     void updateGeometries() override;
+    // The list's own notices speak of flat rows; these speak of the items
+    // of the tree (views/tree_accessible.h).
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -71,15 +71,22 @@ CAsn1TreeView::CAsn1TreeView(const varnel::Document &document, varnel::Selection
         header_->setSectionHidden(column, !shown);
     }
     // Widths the user gave the columns, kept for the next window.
+    // The label column's is kept only once the user sized it (0 until
+    // then): each load fits it to the rows till then.
     const QVariantList widths = settings.value(QLatin1String(kColumnWidthsKey)).toList();
     for (int column = 0; column < kTreeColumnCount && column < widths.size(); ++column) {
         const int width = widths.at(column).toInt();
         if (width > 0) header_->resizeSection(column, width);
+        if (width > 0 && column == kLabelColumn) labelWidthKept_ = true;
     }
-    connect(header_, &QHeaderView::sectionResized, this, [this] {
+    connect(header_, &QHeaderView::sectionResized, this, [this](int column) {
+        // The stretched last column follows the pane, not the user.
+        const bool stretched =
+            header_->stretchLastSection() && header_->visualIndex(column) == lastShownColumn();
+        if (column == kLabelColumn && !stretched) labelWidthKept_ = true;
         QVariantList now;
-        for (int column = 0; column < kTreeColumnCount; ++column)
-            now << header_->sectionSize(column);
+        for (int c = 0; c < kTreeColumnCount; ++c)
+            now << (c == kLabelColumn && !labelWidthKept_ ? 0 : header_->sectionSize(c));
         QSettings().setValue(QLatin1String(kColumnWidthsKey), now);
     });
     tree_->setHeader(header_);
@@ -129,7 +136,7 @@ void CAsn1TreeView::LoadDump() {
     if (!document_.outcome().shown()) return;
     model_->setStore(&document_.store(), &document_.field_names());
     ExpandAll(document_.first_top_level());
-    fitLabelColumn();
+    if (!labelWidthKept_) fitLabelColumn();
 }
 
 CAsn1TreeView::NodeId CAsn1TreeView::currentNode() const {
@@ -192,6 +199,12 @@ void CAsn1TreeView::fitLabelColumn() {
     const int chars = metrics.horizontalAdvance(QLatin1Char('M'));
     header_->resizeSection(kLabelColumn,
                            std::min(widest + 16, 12 * DumpTreeDelegate::kIndent + 40 * chars));
+}
+
+int CAsn1TreeView::lastShownColumn() const {
+    for (int visual = header_->count() - 1; visual >= 0; --visual)
+        if (!header_->isSectionHidden(header_->logicalIndex(visual))) return visual;
+    return -1;
 }
 
 bool CAsn1TreeView::isColumnShown(int column) const {
@@ -300,6 +313,7 @@ void CAsn1TreeView::retranslateUi() {
     titles->setHorizontalHeaderLabels(
         {tr("结构"), tr("值"), tr("偏移"), tr("头长度"), tr("数据长度")});
     header_->setToolTip(tr("右击表头可显示或隐藏列"));
+    tree_->setAccessibleName(tr("结构"));  // what assistive technology calls the tree
 }
 
 void CAsn1TreeView::changeEvent(QEvent *event) {

@@ -84,6 +84,8 @@ class CAsn1TreeView : public QWidget {
     void showHeaderMenu(const QPoint &pos);
     void showContextMenu(const QModelIndex &index, const QPoint &pos);
     void fitLabelColumn();
+    // The visual index of the last column shown.
+    int lastShownColumn() const;
     // After rows were reset or removed: the shown item stays selected, or
     // its nearest visible ancestor is.
     void keepSelectionVisible(NodeId shown);
@@ -96,4 +98,7 @@ class CAsn1TreeView : public QWidget {
     ItemSearchBar *searchBar_;
     ItemActions *actions_;
     bool selecting_ = false;  // a selection made here, not by the user
+    // The user sized the label column (now or in an earlier window): loads
+    // leave its width alone.
+    bool labelWidthKept_ = false;
 };

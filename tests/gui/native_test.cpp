@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <memory>
 
@@ -30,6 +31,7 @@
 #include "app/window_menu.h"
 #include "app/window_state.h"
 #include "gui_support.h"
+#include "model/hex_text.h"
 #include "views/hex_view.h"
 #include "views/hex_widget.h"
 #include "views/info_view.h"
@@ -280,29 +282,88 @@ class NativeTest : public QObject {
         QVERIFY(frame.height() <= available.height() * 9 / 10);
     }
 
+    // The window's size and the widths the user gave the columns come back;
+    // the last shown column stretches over what is left.
     void window_and_columns_remembered() {
-        int valueWidth = 0;
+        int labelWidth = 0;
         {
             CMainFrame frame;
             frame.show();
-            frame.resize(700, 500);
+            frame.resize(1000, 600);
             CChildFrame *child =
                 gui_test::Loaded(frame.openPath(sandbox_->File("a.der", gui_test::SampleDer())));
             QHeaderView *header = child->treeView()->header();
-            valueWidth = header->sectionSize(kValueColumn) + 37;
-            header->resizeSection(kValueColumn, valueWidth);
+            labelWidth = header->sectionSize(kLabelColumn) / 3;  // narrower than fitted
+            QVERIFY(labelWidth < header->viewport()->width() / 2);
+            header->resizeSection(kLabelColumn, labelWidth);
             frame.close();
         }
         CMainFrame frame;
-        QCOMPARE(frame.size(), QSize(700, 500));
+        QCOMPARE(frame.size(), QSize(1000, 600));
         frame.show();
+        // A load in the background fits the label column only when the user
+        // never sized it.
         CChildFrame *child =
             gui_test::Loaded(frame.openPath(sandbox_->File("b.der", gui_test::SampleDer())));
-        // Known: the value column is the last one shown and stretches, and a
-        // background load fits the label column after the widths were put
-        // back, so the stretched column takes the difference.
-        QEXPECT_FAIL("", "a stretched last column does not keep its remembered width", Continue);
-        QCOMPARE(child->treeView()->header()->sectionSize(kValueColumn), valueWidth);
+        QCoreApplication::processEvents();
+        QHeaderView *header = child->treeView()->header();
+        QCOMPARE(header->sectionSize(kLabelColumn), labelWidth);
+        // The value column, the last one shown, reaches the right edge and
+        // takes the room a wider window gives.
+        const int valueWidth = header->sectionSize(kValueColumn);
+        auto valueEnd = [header] {
+            return header->sectionPosition(kValueColumn) + header->sectionSize(kValueColumn);
+        };
+        QVERIFY(valueEnd() >= header->viewport()->width());
+        frame.resize(1000 + 3 * valueWidth, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(header->sectionSize(kLabelColumn), labelWidth);
+        QVERIFY(header->sectionSize(kValueColumn) > valueWidth);
+        QCOMPARE(valueEnd(), header->viewport()->width());
+    }
+
+    // The problems list shows four rows at least; the bar above it can be
+    // dragged, and the height it leaves is kept for the next window.
+    void problems_height_dragged_and_remembered() {
+        CMainFrame frame;
+        frame.show();
+        frame.resize(1000, 700);
+        const QString path = sandbox_->File(
+            "a.der", gui_test::ReadSource(QStringLiteral("docs/screenshot-cert.der")));
+        CChildFrame *child = gui_test::Loaded(frame.openPath(path));
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QCoreApplication::processEvents();
+        QSplitter *splitter = child->inner_splitter;
+        QTableView *table = child->problemsView()->table();
+        QVERIFY2(table->viewport()->height() >= 4 * table->verticalHeader()->defaultSectionSize(),
+                 qPrintable(QString::number(table->viewport()->height())));
+        const int hexShare = child->height() * 6 / 10;
+        QVERIFY(qAbs(splitter->sizes()[0] - hexShare) <= splitter->handleWidth());
+
+        // Drag the bar above the list 40 pixels up.
+        const int before = splitter->sizes()[2];
+        QSplitterHandle *bar = splitter->handle(2);
+        const QPoint from = bar->rect().center();
+        auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(bar, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from - QPoint(0, 40), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from - QPoint(0, 40), Qt::NoButton);
+        const int dragged = splitter->sizes()[2];
+        QVERIFY2(qAbs(dragged - (before + 40)) <= 2, qPrintable(QString::number(dragged)));
+        QCOMPARE(app::savedProblemsHeight(), dragged);
+
+        // A size change keeps it; so does the next window.
+        frame.resize(1000, 720);
+        QCoreApplication::processEvents();
+        QCOMPARE(splitter->sizes()[2], dragged);
+        QVERIFY(qAbs(splitter->sizes()[0] - child->height() * 6 / 10) <= splitter->handleWidth());
+        CChildFrame *next = gui_test::Loaded(frame.openPath(path));
+        QCoreApplication::processEvents();
+        QCOMPARE(next->inner_splitter->sizes()[2], dragged);
     }
 
     // A right-click shows the clicked item in every pane before the menu
@@ -487,6 +548,135 @@ class NativeTest : public QObject {
         QVERIFY(details->textInterface()
                     ->text(0, details->textInterface()->characterCount())
                     .startsWith(QStringLiteral("类型      :  ")));
+    }
+
+    // The tree is heard as a tree: items nested as the dump nests them, an
+    // item's children only while it is expanded, each with its state.
+    void tree_speaks_as_a_tree() {
+        CMainFrame frame;
+        frame.show();
+        CChildFrame *child = gui_test::Loaded(frame.openPath(sandbox_->File(
+            "a.der", gui_test::ReadSource(QStringLiteral("docs/screenshot-cert.der")))));
+        const varnel::DumpStore &store = child->document().store();
+        DumpTreeControl *control = child->treeView()->tree();
+        DumpTreeModel *model = child->treeView()->model();
+        QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(tree);
+        QCOMPARE(tree->role(), QAccessible::Tree);
+        QCOMPARE(tree->text(QAccessible::Name), QStringLiteral("结构"));
+        QCOMPARE(tree->childCount(), int(store.top_level_count()));
+
+        // Certificate -> tbsCertificate -> serial number, by the structure.
+        const auto serialNode = child->problemsView()->model()->nodeOf(0);
+        const auto tbsNode = store.parent(serialNode);
+        const auto certNode = store.parent(tbsNode);
+        QCOMPARE(store.parent(certNode), varnel::DumpStore::kNoNode);
+        QAccessibleInterface *cert = tree->child(int(store.row(certNode)));
+        QVERIFY(cert);
+        QCOMPARE(cert->role(), QAccessible::TreeItem);
+        QCOMPARE(cert->parent(), tree);
+        QCOMPARE(tree->indexOfChild(cert), int(store.row(certNode)));
+        QCOMPARE(cert->text(QAccessible::Name),
+                 model->indexOf(certNode).data(Qt::DisplayRole).toString());
+        QCOMPARE(cert->childCount(), int(store.child_count(certNode)));  // expanded on load
+        QAccessibleInterface *tbs = cert->child(int(store.row(tbsNode)));
+        QVERIFY(tbs);
+        QCOMPARE(tbs->parent(), cert);
+        QCOMPARE(cert->indexOfChild(tbs), int(store.row(tbsNode)));
+        QCOMPARE(cert->child(int(store.row(tbsNode))), tbs);  // one interface per item
+        QAccessibleInterface *serial = tbs->child(int(store.row(serialNode)));
+        QVERIFY(serial);
+        QCOMPARE(serial->text(QAccessible::Name),
+                 model->indexOf(serialNode).data(Qt::DisplayRole).toString());
+        QVERIFY(serial->text(QAccessible::Name).endsWith(QStringLiteral("INTEGER")));
+        QCOMPARE(serial->childCount(), 0);
+        QVERIFY(!serial->state().expandable);
+        QVERIFY(tbs->state().expandable && tbs->state().expanded && !tbs->state().collapsed);
+        QVERIFY(!serial->rect().isEmpty());
+
+        // The selected item has the focus while the tree has it.
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        control->setFocus();
+        child->selection().set_item(serialNode);
+        QVERIFY(serial->state().selected && serial->state().focused);
+        QCOMPARE(tree->focusChild(), serial);
+
+        // Collapsed: no children heard, and the rows below are gone.
+        model->collapse(tbsNode);
+        QVERIFY(tbs->state().collapsed && !tbs->state().expanded);
+        QCOMPARE(tbs->childCount(), 0);
+        QVERIFY(serial->state().invisible);
+        QVERIFY(serial->rect().isEmpty());
+        model->expand(tbsNode);
+        QCOMPARE(tbs->childCount(), int(store.child_count(tbsNode)));
+    }
+
+    // A problem's details and its row's tooltip say what it means, in the
+    // window language.
+    void problems_are_explained() {
+        CMainFrame frame;
+        frame.show();
+        CChildFrame *child = gui_test::Loaded(frame.openPath(sandbox_->File(
+            "a.der", gui_test::ReadSource(QStringLiteral("docs/screenshot-cert.der")))));
+        const ProblemsModel *model = child->problemsView()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString tip =
+                model->index(row, ProblemsModel::kMessageColumn).data(Qt::ToolTipRole).toString();
+            QVERIFY2(!tip.isEmpty(), qPrintable(QString::number(row)));
+            child->selection().set_item(model->nodeOf(row));
+            QVERIFY2(child->infoView()->detailText().contains(QStringLiteral("说明：") + tip),
+                     qPrintable(child->infoView()->detailText()));
+        }
+        const QString chinese =
+            model->index(0, ProblemsModel::kTypeColumn).data(Qt::ToolTipRole).toString();
+        choose(frame, QStringLiteral("English"));
+        const QString english =
+            model->index(0, ProblemsModel::kTypeColumn).data(Qt::ToolTipRole).toString();
+        QVERIFY(!english.isEmpty() && english != chinese);
+        QVERIFY2(english.at(0).unicode() < 128, qPrintable(english));
+        child->selection().set_item(model->nodeOf(0));
+        QVERIFY(child->infoView()->detailText().contains(english));
+        // The level column is wide enough for the English words, too.
+        QTableView *table = child->problemsView()->table();
+        QVERIFY(table->horizontalHeader()->sectionSize(ProblemsModel::kSeverityColumn) >
+                table->fontMetrics().horizontalAdvance(QStringLiteral("Warning")));
+    }
+
+    // Items over the clipboard's limit: their copy entries are disabled and
+    // say why; saving stays open, and smaller items copy as before.
+    void copy_disabled_for_items_over_the_limit() {
+        // SEQUENCE { INTEGER 5, OCTET STRING of the limit plus one byte }
+        const int big = int(hex::kMaxClipboardBytes) + 1;
+        QByteArray octets(big, 'A');
+        auto length = [](int n) {
+            return QByteArray("\x84", 1) + char(n >> 24) + char((n >> 16) & 0xFF) +
+                   char((n >> 8) & 0xFF) + char(n & 0xFF);
+        };
+        const QByteArray inner = QByteArray("\x02\x01\x05", 3) + '\x04' + length(big) + octets;
+        const QByteArray file = '\x30' + length(int(inner.size())) + inner;
+        CMainFrame frame;
+        CChildFrame *child = gui_test::Loaded(frame.openPath(sandbox_->File("big.der", file)));
+        QVERIFY(child->outcome().shown());
+        const varnel::DumpStore &store = child->document().store();
+        const auto integer = store.child(0, 0);
+        const auto octetString = store.child(0, 1);
+        QCOMPARE(qint64(store.record(octetString).content_length), qint64(big));
+        for (const auto node : {integer, octetString}) {
+            std::unique_ptr<QMenu> menu(child->treeView()->createContextMenu(node, nullptr));
+            const bool tooLarge = node == octetString;
+            int copies = 0;
+            for (QAction *action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("复制"))) {
+                    ++copies;
+                    QCOMPARE(action->isEnabled(), !tooLarge);
+                    QCOMPARE(action->toolTip().contains(QStringLiteral("16 MB")), tooLarge);
+                } else if (action->text().startsWith(QStringLiteral("另存为"))) {
+                    QVERIFY(action->isEnabled());
+                }
+            }
+            QCOMPARE(copies, 4);
+        }
     }
 
   private:
