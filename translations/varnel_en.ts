@@ -833,6 +833,26 @@ ASN.1 BER/DER data viewer</translation>
         <source>[查看器] %1（X.690 %2）</source>
         <translation>[viewer] %1 (X.690 %2)</translation>
     </message>
+    <message>
+        <source>该值须按 DER 编码（它被签名或散列），而 DER 只允许定长编码；通常是流式编码器在此写出了 BER。</source>
+        <translation>This value must be DER (it is signed or hashed), and DER allows only definite lengths; a streaming encoder usually wrote BER here.</translation>
+    </message>
+    <message>
+        <source>该值须按 DER 编码，而 DER 中的字符串须以基本形式整体写出；分段的构造编码通常来自流式编码器。</source>
+        <translation>This value must be DER, where a string is written whole in the primitive form; a string in constructed pieces usually comes from a streaming encoder.</translation>
+    </message>
+    <message>
+        <source>DER 中 SET 的成员按标签排序（通用类、应用类、上下文类、私有类，再按编号）；编码器未排序。</source>
+        <translation>In DER the components of a SET are sorted by tag (universal, application, context-specific, private, then by number); the encoder did not sort them.</translation>
+    </message>
+    <message>
+        <source>DER 省略等于默认值的成员；写出它会改变编码，其上的签名可能因此无法验证。</source>
+        <translation>DER leaves out a component equal to its default; writing it out changes the encoding, so a signature over it may not verify.</translation>
+    </message>
+    <message>
+        <source>DER 中 SET OF 的元素按编码从小到大排序；编码器未排序，重新编码后可能与签名不再相符。</source>
+        <translation>In DER the elements of a SET OF are sorted by their encodings, smallest first; the encoder did not sort them, so a re-encoding may no longer match a signature.</translation>
+    </message>
 </context>
 <context>
     <name>WindowMenu</name>

@@ -66,6 +66,32 @@ QString viewerMessage(varnel::DerRule rule) {
         .arg(text, QString::fromLatin1(clause.data(), qsizetype(clause.size())));
 }
 
+// What the finding means, as the engine's rows explain theirs.
+QString viewerExplanation(varnel::DerRule rule) {
+    switch (rule) {
+        case varnel::DerRule::indefinite_length:
+            return ProblemsModel::tr(
+                "该值须按 DER 编码（它被签名或散列），而 DER 只允许定长编码；"
+                "通常是流式编码器在此写出了 BER。");
+        case varnel::DerRule::constructed_string:
+            return ProblemsModel::tr(
+                "该值须按 DER 编码，而 DER 中的字符串须以基本形式整体写出；"
+                "分段的构造编码通常来自流式编码器。");
+        case varnel::DerRule::set_order:
+            return ProblemsModel::tr(
+                "DER 中 SET 的成员按标签排序（通用类、应用类、上下文类、私有类，"
+                "再按编号）；编码器未排序。");
+        case varnel::DerRule::default_encoded:
+            return ProblemsModel::tr(
+                "DER 省略等于默认值的成员；写出它会改变编码，其上的签名可能因此无法验证。");
+        case varnel::DerRule::set_of_order:
+            return ProblemsModel::tr(
+                "DER 中 SET OF 的元素按编码从小到大排序；编码器未排序，"
+                "重新编码后可能与签名不再相符。");
+    }
+    return {};
+}
+
 }  // namespace
 
 const varnel::ProblemList &ProblemsModel::problems() const {
@@ -159,6 +185,8 @@ QVariant ProblemsModel::viewerData(const QModelIndex &index, int role) const {
             if (index.column() == kSeverityColumn)
                 return QBrush(severityColour(varnel::Severity::warning));
             return {};
+        case Qt::ToolTipRole:
+            return viewerExplanation(f.rule);
         case kSortRole:
             if (index.column() == kSeverityColumn) return 1;
             if (index.column() == kOffsetColumn) return qulonglong(offset);

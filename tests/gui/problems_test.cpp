@@ -103,6 +103,10 @@ class ProblemsTest : public QObject {
             cells << model->index(0, column).data().toString();
         QCOMPARE(cells, QStringList({"警告", "SET", "2",
                                      "[查看器] SET OF 的元素未按编码顺序排列（X.690 11.6）"}));
+        QVERIFY(model->index(0, ProblemsModel::kMessageColumn)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("DER 中 SET OF 的元素")));
         QCOMPARE(child->problemsView()->title()->text(),
                  QStringLiteral("问题：0 个错误，1 个警告"));
         Click(child->problemsView()->table(), 0);
