@@ -1,7 +1,9 @@
 // The text of the item detail pane.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 #include <string_view>
 #include <vector>
 
@@ -25,5 +27,12 @@ QString detail_text(const DumpStore &store, DumpStore::NodeId id);
 QString detail_text(const Document &document, DumpStore::NodeId id);
 // The same with the names alone.
 QString detail_text(const DumpStore &store, DumpStore::NodeId id, const FieldNames &names);
+
+// The lines the details give after the lengths: the item's meaning (a
+// key's size, an address, an OID's dotted form, a time in UTC and in
+// `zone`), a certificate's validity against `now`, and the SHA-1 and
+// SHA-256 fingerprints of the item's encoding (up to 16 MiB).
+QString meaning_lines(const DumpStore &store, const FieldNames &names, DumpStore::NodeId id,
+                      const QDateTime &now, const QTimeZone &zone);
 
 }  // namespace varnel

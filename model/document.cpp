@@ -57,6 +57,7 @@ void Document::load(const QString &path, bool encapsulation_on) {
     state_ = make_state(
         run_load(path, encapsulation_on, QDir::current().filePath(quodex::CONFIG_FILE_NAME),
                  QByteArray::fromRawData(fallback.data(), qsizetype(fallback.size()))));
+    startDerChecks();
     emit reloaded();
 }
 
@@ -71,13 +72,26 @@ void Document::load_bytes(const QString &name, std::string bytes, bool encapsula
     state_ = make_state(run_load_bytes(
         std::move(bytes), encapsulation_on, QDir::current().filePath(quodex::CONFIG_FILE_NAME),
         QByteArray::fromRawData(fallback.data(), qsizetype(fallback.size()))));
+    startDerChecks();
     emit reloaded();
 }
 
 void Document::adopt(const QString &path, bool encapsulation_on, LoadResult &&result) {
     beginLoad(path, encapsulation_on);
     state_ = make_state(std::move(result));
+    startDerChecks();
     emit reloaded();
+}
+
+void Document::startDerChecks() {
+    if (!der_checks_on_ || !state_->outcome.shown()) return;
+    state_->der = std::make_unique<DerChecks>(state_->result.dump, *state_->names);
+    connect(state_->der.get(), &DerChecks::finished, this, &Document::derChecksFinished);
+}
+
+const std::vector<DerFinding> &Document::der_findings() const {
+    static const std::vector<DerFinding> none;
+    return state_->der ? state_->der->findings() : none;
 }
 
 void Document::reload() {
@@ -109,6 +123,10 @@ std::size_t Document::graft_contents(const std::vector<Contained> &found, bool w
                      QByteArray::fromRawData(fallback.data(), qsizetype(fallback.size())), wait,
                      dumps))
         return 0;
+    // The DER checks read the store on their thread: ones still running
+    // stop before it grows and start again after.
+    const bool checks_running = state_->der && !state_->der->done();
+    if (checks_running) state_->der.reset();
     DumpStore &store = state_->result.dump;
     std::size_t added = 0;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -124,6 +142,7 @@ std::size_t Document::graft_contents(const std::vector<Contained> &found, bool w
         added += n;
         emit itemsGrafted(found[i].id, n);
     }
+    if (checks_running) startDerChecks();
     return added;
 }
 
@@ -176,11 +195,15 @@ void Document::set_definitions(std::shared_ptr<const Definitions> definitions) {
     if (definitions == definitions_) return;
     definitions_ = std::move(definitions);
     // The old names go after the signal: a pane may still hold them until it
-    // reads the new ones.
+    // reads the new ones; so may the DER checks, which stop before them.
     std::unique_ptr<FieldNames> old = std::move(state_->names);
     state_->names =
         std::make_unique<FieldNames>(state_->result.dump, state_->result.bytes, definitions_);
     emit namesChanged();
+    state_->der.reset();
+    old.reset();
+    // Their findings follow the definitions: made again.
+    startDerChecks();
 }
 
 schema::Fit Document::decode_as(NodeId id, schema::TypeId type) {

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/der_rules.h"
 #include "model/dump_store.h"
 #include "model/engine_run.h"
 #include "model/field_names.h"
@@ -100,6 +101,12 @@ class Document : public QObject {
     // Field names of the items from the definitions, matched on demand;
     // dropped with the rest of the state on reload.
     const FieldNames &field_names() const { return *state_->names; }
+    // The viewer's own DER findings (der_rules.h), made on a worker thread
+    // after each load; empty until derChecksFinished().
+    const std::vector<DerFinding> &der_findings() const;
+    // Whether loads start the DER checks (on by default); a caller that
+    // checks by itself (the console listing) turns them off.
+    void set_der_checks(bool on) { der_checks_on_ = on; }
 
     // Contained encodings: where the definitions say that an item (an OCTET
     // STRING or BIT STRING without children) holds the encoding of a type,
@@ -142,6 +149,8 @@ class Document : public QObject {
     // The same items are named differently now: labels, values and details
     // are to be read again (field_names() may be a new object).
     void namesChanged();
+    // der_findings() of the current state are complete.
+    void derChecksFinished();
 
   private:
     struct State {
@@ -149,6 +158,7 @@ class Document : public QObject {
         ProblemList problems;
         LoadOutcome outcome;
         std::unique_ptr<FieldNames> names;  // over `result`, so declared after it
+        std::unique_ptr<DerChecks> der;     // over both: stopped and gone first
     };
     std::unique_ptr<State> empty_state() const;
     // Announces a new state and drops the old one first, so that a reload
@@ -163,10 +173,13 @@ class Document : public QObject {
     // Dumps the items' contents (one engine session for all) and grafts
     // each clean dump; returns the items added.
     std::size_t graft_contents(const std::vector<Contained> &wrappers, bool wait);
+    // Starts the DER checks of the state just put in place.
+    void startDerChecks();
 
     QString path_;
     bool encapsulation_on_ = false;
     bool untitled_ = false;
+    bool der_checks_on_ = true;
     std::string given_bytes_;  // an untitled document's bytes, for reload()
     std::shared_ptr<const Definitions> definitions_ = builtin_definitions();
     std::unique_ptr<State> state_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/dump_text.h"
+#include "model/meanings.h"
 #include "model/schema/builtin.h"
 #include "model/value_preview.h"
 
@@ -42,6 +43,26 @@ bool bare_value(const QString &preview) {
     static const QRegularExpression number(QStringLiteral("^-?[0-9]+$"));
     static const QRegularExpression bits(QStringLiteral("^([0-9]+ unused bits?|'[01 ]*'B)$"));
     return number.match(preview).hasMatch() || bits.match(preview).hasMatch();
+}
+
+// An OID's dotted form goes beside the engine's arcs; an address, a key or
+// an instant stands for the engine's octets or time text.
+QString with_meaning(const QString &preview, const ItemMeaning &m) {
+    switch (m.kind) {
+        case ItemMeaning::Kind::none:
+            return preview;
+        case ItemMeaning::Kind::oid:
+            if (preview.contains(m.text)) return preview;
+            return preview.isEmpty() ? m.text
+                                     : preview + QStringLiteral(" [") + m.text + QLatin1Char(']');
+        case ItemMeaning::Kind::key:
+            return preview.isEmpty() ? m.text
+                                     : m.text + QStringLiteral(" (") + preview + QLatin1Char(')');
+        case ItemMeaning::Kind::address:
+        case ItemMeaning::Kind::time:
+            return m.text;
+    }
+    return preview;
 }
 
 }  // namespace
@@ -262,7 +283,8 @@ QString FieldNames::valueFor(NodeId id) const {
 
 QString FieldNames::valueFor(NodeId id, const Binding &b) const {
     if (id >= store_.size()) return {};
-    const QString preview = value_preview(store_, id);
+    const QString preview =
+        with_meaning(value_preview(store_, id), item_meaning(store_, source_.bytes(), b, id));
     const QString named = namedValue(id, b);
     if (named.isEmpty()) return preview;
     if (preview.isEmpty() || bare_value(preview)) return named;

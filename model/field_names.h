@@ -47,6 +47,7 @@ class DumpItemSource : public schema::ItemSource {
     std::size_t child_count(schema::ItemId item) const override;
     schema::ItemId child(schema::ItemId item, std::size_t index) const override;
     std::string content(schema::ItemId item, std::size_t max_bytes) const override;
+    std::string_view bytes() const { return bytes_; }
 
   private:
     const DumpStore &store_;
@@ -79,7 +80,8 @@ class FieldNames {
     QString namedValue(NodeId id) const;
     // The value column: the named value where the engine's preview is a
     // bare number or bit string, the named value before the preview in
-    // parentheses where it says more, else the preview alone.
+    // parentheses where it says more, else the preview alone; with the
+    // item's meaning (item_meaning) where it has one.
     QString valueFor(NodeId id) const;
     // The same three for a binding made elsewhere (a Walker's), so that a
     // walk over every item keeps no binding per item.
@@ -95,6 +97,9 @@ class FieldNames {
     // The same for a binding made elsewhere (a Walker's).
     bool containedRange(NodeId id, const schema::Binding &b, std::uint64_t &begin,
                         std::uint64_t &length) const;
+    // The definitions the names come from, and the bytes the items lie in.
+    const schema::Schema &schema() const { return matcher_.schema(); }
+    std::string_view bytes() const { return source_.bytes(); }
 
     // True when some field, alternative or type name of the definitions
     // holds `folded_needle` (ASCII lower case): a search for a name that no

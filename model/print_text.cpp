@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "model/der_rules.h"
+#include "model/item_export.h"
+#include "model/meanings.h"
 #include "model/problems.h"
 #include "model/user_definitions.h"
 
@@ -27,11 +30,22 @@ std::string unsigned_offset(const ItemRecord &r) {
     return std::to_string(static_cast<std::uint32_t>(r.offset));
 }
 
-void item_line(std::string &out, const Document &doc, FieldNames::Walker &walker,
-               DumpStore::NodeId id, std::size_t depth) {
+// The fingerprints of a certificate, after the items.
+std::string fingerprint_lines(const Document &doc, DumpStore::NodeId id) {
+    const ItemBytes item = item_bytes(doc.store(), id, doc.bytes());
+    if (!item.complete) return {};
+    const std::string offset = unsigned_offset(doc.store().record(id));
+    return "fingerprint\t" + offset + "\tSHA-1\t" +
+           field(fingerprint(item.bytes, QCryptographicHash::Sha1)) + "\nfingerprint\t" + offset +
+           "\tSHA-256\t" + field(fingerprint(item.bytes, QCryptographicHash::Sha256)) + '\n';
+}
+
+void item_line(std::string &out, std::string &prints, const Document &doc,
+               FieldNames::Walker &walker, DumpStore::NodeId id, std::size_t depth) {
     const ItemRecord &r = doc.store().record(id);
     const FieldNames &names = doc.field_names();
     const schema::Binding b = walker.binding(id);
+    if (b.valid() && b.type_name == "Certificate") prints += fingerprint_lines(doc, id);
     out.append(2 * depth, ' ');
     out += unsigned_offset(r) + '\t' + std::to_string(r.header_length) + '\t' +
            std::to_string(r.content_length) + '\t' + field(names.labelFor(id, b)) + '\t' +
@@ -64,6 +78,7 @@ std::string print_text(const Document &doc) {
                       '\t' + field(doc.path()) + '\n';
     const DumpStore &store = doc.store();
     FieldNames::Walker walker(doc.field_names());
+    std::string prints;
     // Depth-first, children in order: the tree's rows with every item expanded.
     std::vector<std::pair<DumpStore::NodeId, std::size_t>> stack;
     for (std::size_t t = store.top_level_count(); t-- > 0;)
@@ -71,10 +86,11 @@ std::string print_text(const Document &doc) {
     while (!stack.empty()) {
         const auto [id, depth] = stack.back();
         stack.pop_back();
-        item_line(out, doc, walker, id, depth);
+        item_line(out, prints, doc, walker, id, depth);
         for (std::size_t k = store.child_count(id); k-- > 0;)
             stack.push_back({store.child(id, k), depth + 1});
     }
+    out += prints;
     const ProblemList &problems = doc.problems();
     for (std::size_t i = 0; i < problems.size(); ++i) {
         out += "problem\t";
@@ -83,6 +99,10 @@ std::string print_text(const Document &doc) {
                field(problems.type_label(store, i)) + '\t' + field(problems.message(store, i)) +
                '\n';
     }
+    for (const DerFinding &f : check_der_rules(store, doc.field_names()))
+        out += "problem\twarning\t" + unsigned_offset(store.record(f.node)) + '\t' +
+               field(store.label(f.node)) + "\t[viewer] " + std::string(der_rule_text(f.rule)) +
+               " (X.690 " + std::string(der_rule_clause(f.rule)) + ").\n";
     return out;
 }
 
@@ -98,6 +118,7 @@ int print_files(const QStringList &paths, bool encapsulation_on, std::FILE *out,
         status = 2;
     }
     Document doc;
+    doc.set_der_checks(false);  // made here, in the listing's order
     doc.set_definitions(definitions.definitions());
     for (const QString &path : paths) {
         doc.load(path, encapsulation_on);

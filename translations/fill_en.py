@@ -8,6 +8,41 @@ import re
 import sys
 
 EN = {
+    '该值须按 DER 编码（它被签名或散列），而 DER 只允许定长编码；通常是流式编码器在此写出了 BER。':
+        'This value must be DER (it is signed or hashed), and DER allows only definite lengths; a streaming encoder usually wrote BER here.',
+    '该值须按 DER 编码，而 DER 中的字符串须以基本形式整体写出；分段的构造编码通常来自流式编码器。':
+        'This value must be DER, where a string is written whole in the primitive form; a string in constructed pieces usually comes from a streaming encoder.',
+    'DER 中 SET 的成员按标签排序（通用类、应用类、上下文类、私有类，再按编号）；编码器未排序。':
+        'In DER the components of a SET are sorted by tag (universal, application, context-specific, private, then by number); the encoder did not sort them.',
+    'DER 省略等于默认值的成员；写出它会改变编码，其上的签名可能因此无法验证。':
+        'DER leaves out a component equal to its default; writing it out changes the encoding, so a signature over it may not verify.',
+    'DER 中 SET OF 的元素按编码从小到大排序；编码器未排序，重新编码后可能与签名不再相符。':
+        'In DER the elements of a SET OF are sorted by their encodings, smallest first; the encoder did not sort them, so a re-encoding may no longer match a signature.',
+    '尚未生效（不到一天后生效）': 'not yet valid (valid in less than a day)',
+    '尚未生效（1 天后生效）': 'not yet valid (valid in 1 day)',
+    '尚未生效（%1 天后生效）': 'not yet valid (valid in %1 days)',
+    '有效（不到一天后过期）': 'valid for less than a day more',
+    '有效（还有 1 天）': 'valid for 1 more day',
+    '有效（还有 %1 天）': 'valid for %1 more days',
+    '已过期（不到一天前）': 'expired less than a day ago',
+    '已过期（1 天前）': 'expired 1 day ago',
+    '已过期（%1 天前）': 'expired %1 days ago',
+    '密钥      :  ': 'Key       :  ',
+    '地址      :  ': 'Address   :  ',
+    '点分形式  :  ': 'Dotted    :  ',
+    '时间      :  ': 'Time      :  ',
+    '（本地 %1）': ' (local %1)',
+    '有效期    :  ': 'Validity  :  ',
+    '指纹      :  ': 'Hashes    :  ',
+    '该项超过 %1 MB，未计算': 'not computed: the item is larger than %1 MB',
+    '复制 SHA-1 指纹': 'Copy SHA-1 Fingerprint',
+    '复制 SHA-256 指纹': 'Copy SHA-256 Fingerprint',
+    'DER 要求定长编码，此处为不定长度': 'indefinite length where DER needs a definite one',
+    'DER 要求字符串用基本编码，此处为构造编码': 'constructed string where DER needs the primitive form',
+    'SET 的成员未按标签顺序排列': 'SET components out of tag order',
+    '编码了等于默认值（DEFAULT）的成员': 'component encoded with its DEFAULT value',
+    'SET OF 的元素未按编码顺序排列': 'SET OF elements out of order',
+    '[查看器] %1（X.690 %2）': '[viewer] %1 (X.690 %2)',
     '等待前面的文件加载完毕：%1': 'Waiting for the files before it to load: %1',
     '正在加载：%1（已用时 %2 秒）': 'Loading: %1 (%2 s so far)',
     '正在加载：%1（%2%，已用时 %3 秒）': 'Loading: %1 (%2%, %3 s so far)',

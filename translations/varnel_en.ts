@@ -592,6 +592,74 @@ ASN.1 BER/DER data viewer</translation>
         <source>   说明：</source>
         <translation>   Meaning: </translation>
     </message>
+    <message>
+        <source>尚未生效（不到一天后生效）</source>
+        <translation>not yet valid (valid in less than a day)</translation>
+    </message>
+    <message>
+        <source>尚未生效（1 天后生效）</source>
+        <translation>not yet valid (valid in 1 day)</translation>
+    </message>
+    <message>
+        <source>尚未生效（%1 天后生效）</source>
+        <translation>not yet valid (valid in %1 days)</translation>
+    </message>
+    <message>
+        <source>有效（不到一天后过期）</source>
+        <translation>valid for less than a day more</translation>
+    </message>
+    <message>
+        <source>有效（还有 1 天）</source>
+        <translation>valid for 1 more day</translation>
+    </message>
+    <message>
+        <source>有效（还有 %1 天）</source>
+        <translation>valid for %1 more days</translation>
+    </message>
+    <message>
+        <source>已过期（不到一天前）</source>
+        <translation>expired less than a day ago</translation>
+    </message>
+    <message>
+        <source>已过期（1 天前）</source>
+        <translation>expired 1 day ago</translation>
+    </message>
+    <message>
+        <source>已过期（%1 天前）</source>
+        <translation>expired %1 days ago</translation>
+    </message>
+    <message>
+        <source>密钥      :  </source>
+        <translation>Key       :  </translation>
+    </message>
+    <message>
+        <source>地址      :  </source>
+        <translation>Address   :  </translation>
+    </message>
+    <message>
+        <source>点分形式  :  </source>
+        <translation>Dotted    :  </translation>
+    </message>
+    <message>
+        <source>时间      :  </source>
+        <translation>Time      :  </translation>
+    </message>
+    <message>
+        <source>（本地 %1）</source>
+        <translation> (local %1)</translation>
+    </message>
+    <message>
+        <source>有效期    :  </source>
+        <translation>Validity  :  </translation>
+    </message>
+    <message>
+        <source>指纹      :  </source>
+        <translation>Hashes    :  </translation>
+    </message>
+    <message>
+        <source>该项超过 %1 MB，未计算</source>
+        <translation>not computed: the item is larger than %1 MB</translation>
+    </message>
 </context>
 <context>
     <name>DumpTreeControl</name>
@@ -665,6 +733,14 @@ ASN.1 BER/DER data viewer</translation>
     <message>
         <source>该项超过 %1 MB，无法复制到剪贴板；请另存为文件</source>
         <translation>The item is over %1 MB and cannot be copied to the clipboard; save it as a file</translation>
+    </message>
+    <message>
+        <source>复制 SHA-1 指纹</source>
+        <translation>Copy SHA-1 Fingerprint</translation>
+    </message>
+    <message>
+        <source>复制 SHA-256 指纹</source>
+        <translation>Copy SHA-256 Fingerprint</translation>
     </message>
 </context>
 <context>
@@ -873,6 +949,50 @@ ASN.1 BER/DER data viewer</translation>
     <message>
         <source>消息</source>
         <translation>Message</translation>
+    </message>
+    <message>
+        <source>DER 要求定长编码，此处为不定长度</source>
+        <translation>indefinite length where DER needs a definite one</translation>
+    </message>
+    <message>
+        <source>DER 要求字符串用基本编码，此处为构造编码</source>
+        <translation>constructed string where DER needs the primitive form</translation>
+    </message>
+    <message>
+        <source>SET 的成员未按标签顺序排列</source>
+        <translation>SET components out of tag order</translation>
+    </message>
+    <message>
+        <source>编码了等于默认值（DEFAULT）的成员</source>
+        <translation>component encoded with its DEFAULT value</translation>
+    </message>
+    <message>
+        <source>SET OF 的元素未按编码顺序排列</source>
+        <translation>SET OF elements out of order</translation>
+    </message>
+    <message>
+        <source>[查看器] %1（X.690 %2）</source>
+        <translation>[viewer] %1 (X.690 %2)</translation>
+    </message>
+    <message>
+        <source>该值须按 DER 编码（它被签名或散列），而 DER 只允许定长编码；通常是流式编码器在此写出了 BER。</source>
+        <translation>This value must be DER (it is signed or hashed), and DER allows only definite lengths; a streaming encoder usually wrote BER here.</translation>
+    </message>
+    <message>
+        <source>该值须按 DER 编码，而 DER 中的字符串须以基本形式整体写出；分段的构造编码通常来自流式编码器。</source>
+        <translation>This value must be DER, where a string is written whole in the primitive form; a string in constructed pieces usually comes from a streaming encoder.</translation>
+    </message>
+    <message>
+        <source>DER 中 SET 的成员按标签排序（通用类、应用类、上下文类、私有类，再按编号）；编码器未排序。</source>
+        <translation>In DER the components of a SET are sorted by tag (universal, application, context-specific, private, then by number); the encoder did not sort them.</translation>
+    </message>
+    <message>
+        <source>DER 省略等于默认值的成员；写出它会改变编码，其上的签名可能因此无法验证。</source>
+        <translation>DER leaves out a component equal to its default; writing it out changes the encoding, so a signature over it may not verify.</translation>
+    </message>
+    <message>
+        <source>DER 中 SET OF 的元素按编码从小到大排序；编码器未排序，重新编码后可能与签名不再相符。</source>
+        <translation>In DER the elements of a SET OF are sorted by their encodings, smallest first; the encoder did not sort them, so a re-encoding may no longer match a signature.</translation>
     </message>
 </context>
 <context>

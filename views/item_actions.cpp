@@ -10,6 +10,7 @@
 #include "model/dump_text.h"
 #include "model/hex_text.h"
 #include "model/item_export.h"
+#include "model/meanings.h"
 #include "model/value_preview.h"
 
 ItemActions::ItemActions(const varnel::Document &document, QObject *parent)
@@ -51,6 +52,12 @@ bool ItemActions::copyItem(NodeId node, CopyFormat format) {
         case CopyFormat::pem:
             text = varnel::to_pem(item.bytes, varnel::pem_label_for(store, node));
             break;
+        case CopyFormat::sha1:
+        case CopyFormat::sha256:
+            QGuiApplication::clipboard()->setText(varnel::fingerprint(
+                item.bytes, format == CopyFormat::sha1 ? QCryptographicHash::Sha1
+                                                       : QCryptographicHash::Sha256));
+            return true;
         case CopyFormat::dumpText:
             break;
     }
@@ -113,6 +120,9 @@ void ItemActions::addToMenu(QMenu *menu, NodeId node, QWidget *dialogParent) {
     addCopy(tr("复制为 Base64"), complete, [this, node] { copyItem(node, CopyFormat::base64); });
     addCopy(tr("复制为 PEM"), complete, [this, node] { copyItem(node, CopyFormat::pem); });
     addCopy(tr("复制转储文本"), ok, [this, node] { copyItem(node, CopyFormat::dumpText); });
+    addCopy(tr("复制 SHA-1 指纹"), complete, [this, node] { copyItem(node, CopyFormat::sha1); });
+    addCopy(tr("复制 SHA-256 指纹"), complete,
+            [this, node] { copyItem(node, CopyFormat::sha256); });
     menu->addSeparator();
     add(tr("另存为 DER..."), complete,
         [this, node, dialogParent] { saveItemAs(node, false, dialogParent); });

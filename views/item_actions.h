@@ -1,6 +1,7 @@
 // Copying and saving one item of a document: its bytes (offset up to offset
 // + header length + content length of the bytes the engine read) as hex,
-// base64 or PEM text on the clipboard, its part of the dump, or its bytes
+// base64 or PEM text or its SHA-1 or SHA-256 fingerprint on the clipboard,
+// its part of the dump, or its bytes
 // to a DER or PEM file. What went wrong is said through statusMessage.
 #pragma once
 
@@ -20,7 +21,8 @@ class ItemActions : public QObject {
     Q_OBJECT
   public:
     using NodeId = varnel::DumpStore::NodeId;
-    enum class CopyFormat { hex, base64, pem, dumpText };
+    // sha1, sha256: the fingerprint of the item's encoding, "AB:CD:...".
+    enum class CopyFormat { hex, base64, pem, dumpText, sha1, sha256 };
 
     explicit ItemActions(const varnel::Document &document, QObject *parent = nullptr);
 

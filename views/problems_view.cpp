@@ -22,9 +22,85 @@
 
 ProblemsModel::ProblemsModel(const varnel::Document &document, QObject *parent)
     : QAbstractTableModel(parent), document_(document) {
+    shownViewerRows_ = viewerRows();  // checked before this model was made
     connect(&document, &varnel::Document::aboutToReload, this, [this] { beginResetModel(); });
     connect(&document, &varnel::Document::reloaded, this, [this] { endResetModel(); });
+    connect(&document, &varnel::Document::derChecksFinished, this, [this] {
+        const int first = int(std::min<std::size_t>(problems().size(), INT_MAX));
+        const int count = int(std::min<std::size_t>(viewerRows(), std::size_t(INT_MAX - first)));
+        if (count == 0) return;
+        beginInsertRows({}, first, first + count - 1);
+        shownViewerRows_ = std::size_t(count);
+        endInsertRows();
+    });
+    connect(&document, &varnel::Document::aboutToReload, this, [this] { shownViewerRows_ = 0; });
+    // New definitions: the viewer's findings are made again.
+    connect(&document, &varnel::Document::namesChanged, this, [this] {
+        if (shownViewerRows_ == 0) return;
+        const int first = int(std::min<std::size_t>(problems().size(), INT_MAX));
+        beginRemoveRows({}, first, first + int(shownViewerRows_) - 1);
+        shownViewerRows_ = 0;
+        endRemoveRows();
+    });
 }
+
+std::size_t ProblemsModel::viewerRows() const {
+    return document_.der_findings().size();
+}
+
+namespace {
+
+QString viewerMessage(varnel::DerRule rule) {
+    QString text;
+    switch (rule) {
+        case varnel::DerRule::indefinite_length:
+            text = ProblemsModel::tr("DER 要求定长编码，此处为不定长度");
+            break;
+        case varnel::DerRule::constructed_string:
+            text = ProblemsModel::tr("DER 要求字符串用基本编码，此处为构造编码");
+            break;
+        case varnel::DerRule::set_order:
+            text = ProblemsModel::tr("SET 的成员未按标签顺序排列");
+            break;
+        case varnel::DerRule::default_encoded:
+            text = ProblemsModel::tr("编码了等于默认值（DEFAULT）的成员");
+            break;
+        case varnel::DerRule::set_of_order:
+            text = ProblemsModel::tr("SET OF 的元素未按编码顺序排列");
+            break;
+    }
+    const std::string_view clause = varnel::der_rule_clause(rule);
+    return ProblemsModel::tr("[查看器] %1（X.690 %2）")
+        .arg(text, QString::fromLatin1(clause.data(), qsizetype(clause.size())));
+}
+
+// What the finding means, as the engine's rows explain theirs.
+QString viewerExplanation(varnel::DerRule rule) {
+    switch (rule) {
+        case varnel::DerRule::indefinite_length:
+            return ProblemsModel::tr(
+                "该值须按 DER 编码（它被签名或散列），而 DER 只允许定长编码；"
+                "通常是流式编码器在此写出了 BER。");
+        case varnel::DerRule::constructed_string:
+            return ProblemsModel::tr(
+                "该值须按 DER 编码，而 DER 中的字符串须以基本形式整体写出；"
+                "分段的构造编码通常来自流式编码器。");
+        case varnel::DerRule::set_order:
+            return ProblemsModel::tr(
+                "DER 中 SET 的成员按标签排序（通用类、应用类、上下文类、私有类，"
+                "再按编号）；编码器未排序。");
+        case varnel::DerRule::default_encoded:
+            return ProblemsModel::tr(
+                "DER 省略等于默认值的成员；写出它会改变编码，其上的签名可能因此无法验证。");
+        case varnel::DerRule::set_of_order:
+            return ProblemsModel::tr(
+                "DER 中 SET OF 的元素按编码从小到大排序；编码器未排序，"
+                "重新编码后可能与签名不再相符。");
+    }
+    return {};
+}
+
+}  // namespace
 
 const varnel::ProblemList &ProblemsModel::problems() const {
     return document_.problems();
@@ -32,12 +108,16 @@ const varnel::ProblemList &ProblemsModel::problems() const {
 
 varnel::DumpStore::NodeId ProblemsModel::nodeOf(int row) const {
     const varnel::ProblemList &problems = document_.problems();
-    if (row < 0 || std::size_t(row) >= problems.size()) return varnel::DumpStore::kNoNode;
-    return problems[std::size_t(row)].node;
+    if (row < 0) return varnel::DumpStore::kNoNode;
+    if (std::size_t(row) < problems.size()) return problems[std::size_t(row)].node;
+    const std::size_t k = std::size_t(row) - problems.size();
+    return k < shownViewerRows_ ? document_.der_findings()[k].node : varnel::DumpStore::kNoNode;
 }
 
 int ProblemsModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(std::min<std::size_t>(problems().size(), INT_MAX));
+    return parent.isValid()
+               ? 0
+               : int(std::min<std::size_t>(problems().size() + shownViewerRows_, INT_MAX));
 }
 
 int ProblemsModel::columnCount(const QModelIndex &parent) const {
@@ -47,7 +127,8 @@ int ProblemsModel::columnCount(const QModelIndex &parent) const {
 QVariant ProblemsModel::data(const QModelIndex &index, int role) const {
     const varnel::ProblemList &problems = document_.problems();
     const varnel::DumpStore &store = document_.store();
-    if (!index.isValid() || std::size_t(index.row()) >= problems.size()) return {};
+    if (!index.isValid()) return {};
+    if (std::size_t(index.row()) >= problems.size()) return viewerData(index, role);
     const std::size_t i = std::size_t(index.row());
     const bool error = problems[i].severity == varnel::Severity::error;
     switch (role) {
@@ -79,6 +160,45 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const {
                 default:
                     return data(index, Qt::DisplayRole);
             }
+        case Qt::TextAlignmentRole:
+            if (index.column() == kOffsetColumn)
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant ProblemsModel::viewerData(const QModelIndex &index, int role) const {
+    const std::size_t k = std::size_t(index.row()) - problems().size();
+    if (k >= shownViewerRows_) return {};
+    const varnel::DerFinding &f = document_.der_findings()[k];
+    const varnel::DumpStore &store = document_.store();
+    const auto offset = static_cast<std::uint32_t>(store.record(f.node).offset);
+    switch (role) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+                case kSeverityColumn:
+                    return tr("警告");
+                case kTypeColumn:
+                    return varnel::dump_text_to_qstring(store.label(f.node));
+                case kOffsetColumn:
+                    return QString::number(offset);
+                case kMessageColumn:
+                    return viewerMessage(f.rule);
+                default:
+                    return {};
+            }
+        case Qt::ForegroundRole:
+            if (index.column() == kSeverityColumn)
+                return QBrush(severityColour(varnel::Severity::warning));
+            return {};
+        case Qt::ToolTipRole:
+            return viewerExplanation(f.rule);
+        case kSortRole:
+            if (index.column() == kSeverityColumn) return 1;
+            if (index.column() == kOffsetColumn) return qulonglong(offset);
+            return viewerData(index, Qt::DisplayRole);
         case Qt::TextAlignmentRole:
             if (index.column() == kOffsetColumn)
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -210,6 +330,7 @@ CProblemsView::CProblemsView(const varnel::Document &document, varnel::Selection
             });
     // After the model's own reset (it was connected first).
     connect(&document, &varnel::Document::reloaded, this, &CProblemsView::updateTitle);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &CProblemsView::updateTitle);
     retranslateUi();
 }
 
@@ -250,9 +371,11 @@ int CProblemsView::heightForRows(int rows) const {
 
 void CProblemsView::updateTitle() {
     const varnel::ProblemList &p = model_->problems();
+    const std::size_t warnings = p.warnings() + std::size_t(model_->rowCount()) - p.size();
     QString text = !document_.outcome().shown() ? tr("问题")
-                   : p.empty()                  ? tr("问题：无")
-                               : tr("问题：%1 个错误，%2 个警告").arg(p.errors()).arg(p.warnings());
+                   : std::size_t(model_->rowCount()) == 0
+                       ? tr("问题：无")
+                       : tr("问题：%1 个错误，%2 个警告").arg(p.errors()).arg(warnings);
     if (filter_->rowCount() != model_->rowCount())
         text += tr("（显示 %1 个）").arg(filter_->rowCount());
     title_->setText(text);

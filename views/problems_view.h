@@ -1,5 +1,6 @@
 // The problems pane of a document window: every error and warning line of
-// the dump with its item's type and offset. The model reads the document's
+// the dump with its item's type and offset, then the viewer's own DER
+// findings (marked as the viewer's) once their check has run. The model reads the document's
 // problem list and store on demand, so a dump with many diagnostics costs
 // 12 bytes per line. A chosen row selects its item.
 #pragma once
@@ -40,6 +41,8 @@ class ProblemsModel : public QAbstractTableModel {
 
     const varnel::ProblemList &problems() const;
     varnel::DumpStore::NodeId nodeOf(int row) const;
+    // Rows of the viewer's DER findings, after the dump's.
+    std::size_t viewerRows() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -47,7 +50,10 @@ class ProblemsModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   private:
+    QVariant viewerData(const QModelIndex &index, int role) const;
+
     const varnel::Document &document_;
+    std::size_t shownViewerRows_ = 0;
 };
 
 // The rows shown: all, only errors or only warnings, whose type or message

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -84,8 +85,8 @@ class ItemToolsTest : public QObject {
             {kVersion + 2, "INTEGER", "v3", 2, 1},  // a named number instead of "2"
             {kSerial, "serialNumber INTEGER", "54 5B 22 DD D9 41 31 16 8A 93 96 6E 74 31 8B CE…", 2,
              20},
-            {kCountryOid, "type OBJECT_IDENTIFIER", "countryName (2 5 4 6)", 2, 3},
-            {kNotBefore, "notBefore UTCTime", "2026-12-13 00:55:12 GMT", 2, 13},
+            {kCountryOid, "type OBJECT_IDENTIFIER", "countryName (2 5 4 6) [2.5.4.6]", 2, 3},
+            {kNotBefore, "notBefore UTCTime", "2026-12-13T00:55:12Z", 2, 13},
             {kFirstCommonNameValue, "value UTF8String", "sample.varnel.test", 2, 18},
         };
         for (const Row &row : rows) {
@@ -292,6 +293,10 @@ class ItemToolsTest : public QObject {
             const QString label =
                 offset == kRoot ? QStringLiteral("CERTIFICATE") : QStringLiteral("ASN1 DATA");
             QCOMPARE(PemBody(clipboard->text(), label), bytes);
+            QVERIFY(tree_->itemActions()->copyItem(node, Format::sha256));
+            QCOMPARE(
+                clipboard->text().toLatin1(),
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(':').toUpper());
 
             const QString der_path = sandbox_->MissingFile(QStringLiteral("item.der"));
             QVERIFY(tree_->itemActions()->saveItem(node, der_path, false));

@@ -675,7 +675,7 @@ class NativeTest : public QObject {
                     QVERIFY(action->isEnabled());
                 }
             }
-            QCOMPARE(copies, 4);
+            QCOMPARE(copies, 6);  // hex, Base64, PEM, dump text, SHA-1, SHA-256
         }
     }
 

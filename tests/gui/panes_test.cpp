@@ -2,6 +2,7 @@
 // caret moves, the detail text, the colours and the splitter proportions.
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "gui_support.h"
+#include "model/document.h"
 #include "model/dump_text.h"
 #include "views/hex_view.h"
 #include "views/info_view.h"
@@ -33,15 +35,26 @@ constexpr int kAlgorithmOffset = 35;
 constexpr int kNullOffset = 48;
 constexpr int kSerialOffset = 13;
 
-// With the field line the definitions give, when there is one.
-QString FixedLines(const QString &label, int offset, int header, int content,
-                   const QString &field = {}) {
+// With the field line the definitions give, when there is one, and the
+// fingerprints of the item's octets.
+QString FixedLines(const QString &label, int offset, int header, int content, const QString &field,
+                   const QByteArray &item) {
+    auto print = [&](QCryptographicHash::Algorithm a) {
+        return QString::fromLatin1(QCryptographicHash::hash(item, a).toHex(':').toUpper());
+    };
     return QStringLiteral("类型      :  %1\r\n").arg(label) +
            (field.isEmpty() ? QString() : QStringLiteral("字段      :  %1\r\n").arg(field)) +
            QStringLiteral("起始位置  :  %1\r\n头长度    :  %2\r\n数据长度  :  %3 字节\r\n")
                .arg(offset)
                .arg(header)
-               .arg(content);
+               .arg(content) +
+           QStringLiteral("SHA-1     :  ") + print(QCryptographicHash::Sha1) +
+           QStringLiteral("\r\nSHA-256   :  ") + print(QCryptographicHash::Sha256) +
+           QStringLiteral("\r\n");
+}
+
+QByteArray ItemOctets(const varnel::Document &doc, int offset, int size) {
+    return QByteArray(doc.bytes().data() + offset, size);
 }
 
 }  // namespace
@@ -72,11 +85,12 @@ class PanesTest : public QObject {
         const NodeId null_node = NodeAt(kNullOffset);
         Click(null_node);
         QCOMPARE(tree_->currentNode(), null_node);
-        QCOMPARE(info_->detailText(), FixedLines(QStringLiteral("NULL"), kNullOffset, 2, 0,
-                                                 QStringLiteral("parameters: NULL")));
+        const QString nullLines = FixedLines(QStringLiteral("NULL"), kNullOffset, 2, 0,
+                                             QStringLiteral("parameters: NULL"),
+                                             ItemOctets(tree_->document(), kNullOffset, 2));
+        QCOMPARE(info_->detailText(), nullLines);
         QCOMPARE(info_->edit()->toPlainText(),
-                 QStringLiteral("类型      :  NULL\n字段      :  parameters: NULL\n起始位置  :  "
-                                "48\n头长度    :  2\n数据长度  :  0 字节\n"));
+                 QString(nullLines).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(hex_->control()->CaretOffset(), std::uint64_t(kNullOffset));
         QVERIFY(hex_->selectedItem() == tree_->document().store().record(null_node));
 
@@ -84,7 +98,8 @@ class PanesTest : public QObject {
         const NodeId serial = NodeAt(kSerialOffset);
         Click(serial);
         QString expected = FixedLines(QStringLiteral("INTEGER"), kSerialOffset, 2, 20,
-                                      QStringLiteral("serialNumber: CertificateSerialNumber")) +
+                                      QStringLiteral("serialNumber: CertificateSerialNumber"),
+                                      ItemOctets(tree_->document(), kSerialOffset, 22)) +
                            QStringLiteral("数据      :\r\n");
         const auto lines = tree_->document().store().lines(serial);
         QVERIFY(!lines.empty());

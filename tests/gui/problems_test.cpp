@@ -89,6 +89,31 @@ class ProblemsTest : public QObject {
         QCOMPARE(tree->tree()->currentIndex(), tree->model()->indexOf(tree->currentNode()));
     }
 
+    // A Name whose one RDN lists "B" before "A": fine for the engine, out of
+    // DER order for the viewer, whose row comes once its check has run.
+    void lists_the_viewers_own_findings_after_the_dumps() {
+        CChildFrame *child =
+            Open(gui_test::Hex("30163114"
+                               "300806035504030c0142"
+                               "300806035504030c0141"));
+        const ProblemsModel *model = child->problemsView()->model();
+        QTRY_COMPARE(model->rowCount(), 1);
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->index(0, column).data().toString();
+        QCOMPARE(cells, QStringList({"警告", "SET", "2",
+                                     "[查看器] SET OF 的元素未按编码顺序排列（X.690 11.6）"}));
+        QVERIFY(model->index(0, ProblemsModel::kMessageColumn)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("DER 中 SET OF 的元素")));
+        QCOMPARE(child->problemsView()->title()->text(),
+                 QStringLiteral("问题：0 个错误，1 个警告"));
+        Click(child->problemsView()->table(), 0);
+        CAsn1TreeView *tree = child->treeView();
+        QCOMPARE(tree->document().store().record(tree->currentNode()).offset, 2);
+    }
+
     void empty_for_a_clean_file_and_for_a_failed_load() {
         CChildFrame *clean = Open(gui_test::SampleDer());
         QVERIFY(clean->outcome().shown());

@@ -102,14 +102,14 @@ TEST_F(PrintFiles, ItemsCarryTheirFieldNamesAndNamedValues) {
     for (const char *line :
          {"  4\t4\t1147\ttbsCertificate SEQUENCE\t\n", "      10\t2\t1\tINTEGER\tv3\n",
           "    13\t2\t2\tserialNumber INTEGER\t4096\n",
-          "      106\t2\t13\tnotAfter UTCTime\t2036-12-10 09:45:04 GMT\n"})
+          "      106\t2\t13\tnotAfter UTCTime\t2036-12-10T09:45:04Z\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
     // Encodings held in an item's bytes are listed below it, the switch
     // off: a key usage in its extension value, a key in its BIT STRING.
     for (const char *below : {"          507\t2\t4\textnValue OCTET_STRING\t03 02 05 A0\n"
                               "            509\t2\t2\tBIT_STRING\tdigitalSignature, "
                               "keyEncipherment\n",
-                              "B1 6F 38…\n        208\t4\t266\tSEQUENCE\t\n"
+                              "B1 6F 38…\n        208\t4\t266\tSEQUENCE\tRSA 2048 bits\n"
                               "          212\t4\t257\tmodulus INTEGER\t"})
         EXPECT_NE(out.find(below), std::string::npos) << below << out;
     EXPECT_NE(out.find("          473\t2\t3\tpublicExponent INTEGER\t65537\n"), std::string::npos);
@@ -135,6 +135,38 @@ TEST_F(PrintFiles, ModulesOfTheUsersOwnNameItemsAndOneThatFailsIsSaid) {
         err.rfind("varnel: " + (modules + QStringLiteral("broken.asn1:6:8: ")).toStdString(), 0),
         0u)
         << err;
+}
+
+// Meanings that hold whatever the clock and the zone: key sizes, addresses,
+// dotted OIDs, UTC times, and the certificate's fingerprints as openssl
+// gives them; then the viewer's own DER findings after the engine's.
+TEST_F(PrintFiles, MeaningsFingerprintsAndTheViewersFindings) {
+    const QString dir = QStringLiteral(VARNEL_SOURCE_DIR "/tests/fixtures/meanings/");
+    EXPECT_EQ(print({dir + QStringLiteral("rsa-cert.der")}, true), 0);
+    for (const char *text : {"\tRSA 2048 bits\n", "\t192.0.2.1\n", "\t2001:db8::1\n",
+                             "\tcommonName (2 5 4 3) [2.5.4.3]\n"})
+        EXPECT_NE(out.find(text), std::string::npos) << text << out;
+    QFile f(dir + QStringLiteral("rsa-cert.fingerprints"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> prints = f.readAll().split('\n');
+    ASSERT_GE(prints.size(), 2);
+    EXPECT_NE(out.find("\nfingerprint\t0\tSHA-1\t" + prints[0].split('=').value(1).toStdString() +
+                       "\nfingerprint\t0\tSHA-256\t" + prints[1].split('=').value(1).toStdString() +
+                       "\n"),
+              std::string::npos)
+        << out;
+
+    // A Name whose one RDN lists "B" before "A".
+    const QString name = write(QStringLiteral("name.der"),
+                               std::string("\x30\x16\x31\x14\x30\x08\x06\x03\x55\x04\x03\x0c\x01"
+                                           "B\x30\x08\x06\x03\x55\x04\x03\x0c\x01"
+                                           "A",
+                                           24));
+    EXPECT_EQ(print({name}), 0);
+    EXPECT_NE(out.find("\nproblem\twarning\t2\tSET\t[viewer] SET OF elements out of order "
+                       "(X.690 11.6).\n"),
+              std::string::npos)
+        << out;
 }
 
 #ifndef _WIN32
