@@ -63,6 +63,8 @@ class DumpTreeModel : public QAbstractListModel {
 
   private:
     int rowOf(NodeId id) const;
+    // In id order: the id after the node's last descendant.
+    NodeId subtreeEnd(NodeId id) const;
     // Removes the rows of the visible items below the item at `row`.
     void removeVisible(int row, NodeId id);
     void setSubtreeExpanded(NodeId id, bool expand);
