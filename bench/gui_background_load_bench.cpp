@@ -88,6 +88,7 @@ int main(int argc, char **argv) {
 
     LatenessProbe probe;
     probe.start();
+    const double cpu_before = bench::CpuMs();
     t.start();
     CChildFrame *child = frame.openPath(file);
     const double open_call_ms = Ms(t);
@@ -109,6 +110,7 @@ int main(int argc, char **argv) {
     QApplication::processEvents();
     frame.grab();
     const double painted_ms = Ms(t);
+    const double load_cpu_ms = bench::CpuMs() - cpu_before;
     if (first_rows_ms < 0) first_rows_ms = painted_ms;
     rows.stop();
     probe.stop();
@@ -143,6 +145,8 @@ int main(int argc, char **argv) {
                 loaded_ms / quodex_ms);
     std::printf("  ... and painted            %.0f ms = %.2fx quodex\n", painted_ms,
                 painted_ms / quodex_ms);
+    std::printf("  CPU time (user + system)   %.0f ms = %.2fx quodex's %.0f ms\n", load_cpu_ms,
+                load_cpu_ms / setup.quodexCpuMs, setup.quodexCpuMs);
     std::printf(
         "window thread lateness       max %.1f ms, 99th %.1f ms, median %.1f ms "
         "(%zu shots of a 10 ms timer)\n",

@@ -5,6 +5,7 @@
 // yardstick).
 #pragma once
 
+#include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <cstdio>
 #include <memory>
 
@@ -40,11 +42,22 @@ inline double Ms(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// User + system CPU time in ms of this process (RUSAGE_SELF, all threads) or
+// of its waited-for children (RUSAGE_CHILDREN): unlike elapsed time, it
+// hardly moves with the machine's load.
+inline double CpuMs(int who = RUSAGE_SELF) {
+    rusage u{};
+    getrusage(who, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
+}
+
 struct Setup {
-    QString file;          // absolute path of FILE
-    QString config;        // the default configuration in the working directory
-    double quodexMs = 0;   // the console engine alone on FILE, as a process
-    qint64 dumpBytes = 0;  // the size of the dump it wrote
+    QString file;            // absolute path of FILE
+    QString config;          // the default configuration in the working directory
+    double quodexMs = 0;     // the console engine alone on FILE, as a process
+    double quodexCpuMs = 0;  // its user + system CPU time
+    qint64 dumpBytes = 0;    // the size of the dump it wrote
     std::unique_ptr<QTemporaryDir> work;
 };
 
@@ -68,9 +81,11 @@ inline bool Prepare(const char *name, Setup &s) {
 
     const QString dump = QDir(s.work->path()).filePath("dump");
     QElapsedTimer t;
+    const double children_before = CpuMs(RUSAGE_CHILDREN);
     t.start();
     const int rc = QProcess::execute(quodex, {"-c" + s.config, "-f" + dump, "-e", s.file});
     s.quodexMs = Ms(t);
+    s.quodexCpuMs = CpuMs(RUSAGE_CHILDREN) - children_before;
     s.dumpBytes = QFileInfo(dump).size();
     QFile::remove(dump);
     if (rc < 0) {

@@ -71,15 +71,26 @@ bool scan_literal(const char *&p, const char *end, char c) {
 
 // Record line "^%d %d %d %d : %[^\r\n]". False when not even the level reads;
 // numbers that do not read stay 0 and the label is then empty.
-bool parse_record(const char *begin, const char *end, ItemRecord &r, const char *&label_begin,
-                  const char *&label_end) {
+// The numbers alone: where the label would begin, or nullptr when there is
+// none; null `label` when it is not wanted.
+bool parse_numbers(const char *begin, const char *end, ItemRecord &r, const char **label) {
     const char *p = begin + 1;  // past "^"
     r = ItemRecord{};
-    label_begin = label_end = end;
+    if (label) *label = nullptr;
     if (!scan_int(p, end, r.level)) return false;
     if (!scan_int(p, end, r.offset) || !scan_int(p, end, r.header_length) ||
-        !scan_int(p, end, r.content_length) || !scan_literal(p, end, ':'))
+        !scan_int(p, end, r.content_length))
         return true;
+    if (label && scan_literal(p, end, ':')) *label = p;
+    return true;
+}
+
+bool parse_record(const char *begin, const char *end, ItemRecord &r, const char *&label_begin,
+                  const char *&label_end) {
+    const char *p = nullptr;
+    label_begin = label_end = end;
+    if (!parse_numbers(begin, end, r, &p)) return false;
+    if (!p) return true;
     while (p < end && is_space(*p)) ++p;
     label_begin = p;
     while (p < end && *p != '\r' && *p != '\n' && *p != '\0') ++p;
@@ -232,8 +243,7 @@ class DumpStore::Builder {
     void piece(const char *begin, const char *end, std::uint64_t pos) {
         if (*begin == '^') {
             ItemRecord r;
-            const char *lb, *le;
-            if (!parse_record(begin, end, r, lb, le)) return;  // no level: ignored
+            if (!parse_numbers(begin, end, r, nullptr)) return;  // no level: ignored
             r.offset =
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(r.offset) + offset_shift_);
             if (level_shift_ != 0 && r.level >= 0 &&
