@@ -119,6 +119,13 @@ int main(int argc, char **argv) {
     const double store_mb = double(child->document().store().memory_used()) / 1048576;
     const long peak_kb = StatusKb("VmHWM:");
     const std::size_t items = child->document().store().size();
+    // The list lays its rows out in slices after the first paint; once it
+    // is done, its own per-row tables are part of the cost too.
+    QElapsedTimer settle;
+    settle.start();
+    while (Ms(settle) < 3000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const long settled_kb = StatusKb("VmRSS:");
+    const long settled_peak_kb = StatusKb("VmHWM:");
 
     // Cancel half way through a second load of the same file.
     probe.start();
@@ -156,7 +163,10 @@ int main(int argc, char **argv) {
     std::printf("  before the first paint     %.1f MB\n", double(loaded_kb - base_kb) / 1024);
     std::printf("  of which mapped files      %.1f MB; the store's own tables and text %.1f MB\n",
                 double(after_file_kb - base_file_kb) / 1024, store_mb);
-    std::printf("peak growth while loading    %.1f MB\n", double(peak_kb - base_kb) / 1024);
+    std::printf("growth once all rows laid out %.1f MB (3 s later)\n",
+                double(settled_kb - base_kb) / 1024);
+    std::printf("peak growth while loading    %.1f MB (%.1f MB with the rows laid out)\n",
+                double(peak_kb - base_kb) / 1024, double(settled_peak_kb - base_kb) / 1024);
     std::printf("cancel: the call returns     %.1f ms (the load's window closed)\n",
                 cancel_call_ms);
     std::printf("cancel: window deleted after %.1f ms%s\n", window_gone_ms,

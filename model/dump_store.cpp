@@ -587,6 +587,7 @@ std::uint64_t DumpStore::text_end(NodeId id) const {
 }
 
 const DumpStore::Segment &DumpStore::segment_at(std::uint64_t pos) const {
+    if (segments_.size() == 1) return segments_.front();  // one dump file, the usual case
     const auto it = std::upper_bound(segments_.begin(), segments_.end(), pos,
                                      [](std::uint64_t p, const Segment &s) { return p < s.begin; });
     return *(it - 1);
