@@ -181,6 +181,7 @@ void DumpStore::clear() {
     children_ = std::vector<NodeId>();
     top_ = std::vector<NodeId>();
     spans_ = std::vector<Span>();
+    in_id_order_ = true;
     total_errors_ = total_warnings_ = 0;
 }
 
@@ -515,6 +516,18 @@ void DumpStore::finish() {
     }
     for (std::size_t i = nodes_.size(); i-- > 1;) nodes_[i].child_begin = nodes_[i - 1].child_begin;
     if (!nodes_.empty()) nodes_[0].child_begin = 0;
+
+    std::vector<NodeId> path;
+    for (NodeId id = 0; id < nodes_.size() && in_id_order_; ++id) {
+        const NodeId parent = nodes_[id].parent;
+        if (parent == kNoNode) {
+            path.clear();
+        } else {
+            while (!path.empty() && path.back() != parent) path.pop_back();
+            in_id_order_ = !path.empty();
+        }
+        path.push_back(id);
+    }
 
     // Subtree spans: the union of the ranges below a node. A parent's id is
     // always below its children's, so one backward pass sees every child's

@@ -71,6 +71,11 @@ class DumpStore {
     std::size_t top_level_count() const;
     NodeId top_level(std::size_t k) const;
 
+    // True when depth-first order is id order (every item's parent lies on
+    // the path to the item before it), as in every dump whose levels do not
+    // jump about: a subtree is then a run of ids.
+    bool in_id_order() const { return in_id_order_; }
+
     // Diagnostics among the node's continuation lines.
     bool has_error(NodeId id) const;
     bool has_warning(NodeId id) const;
@@ -142,6 +147,7 @@ class DumpStore {
     std::vector<NodeId> children_;        // children of each node, grouped by parent
     std::vector<NodeId> top_;             // top-level nodes
     std::vector<Span> spans_;             // by id, for the nodes flagged as having one
+    bool in_id_order_ = true;
     std::size_t total_errors_ = 0;
     std::size_t total_warnings_ = 0;
 };

@@ -64,20 +64,8 @@ void DumpTreeModel::setStore(const varnel::DumpStore *store, const varnel::Field
     if (store_) {
         expanded_.assign(store_->size(), false);
         // Display order is depth-first; it is id order unless the levels of
-        // the dump jumped about (then rows are found by a plain scan). It is
-        // id order when every item's parent lies on the path to the item
-        // before it.
-        std::vector<NodeId> path;
-        for (NodeId id = 0; id < store_->size() && rowsInIdOrder_; ++id) {
-            const NodeId parent = store_->parent(id);
-            if (parent == kNoNode) {
-                path.clear();
-            } else {
-                while (!path.empty() && path.back() != parent) path.pop_back();
-                rowsInIdOrder_ = !path.empty();
-            }
-            path.push_back(id);
-        }
+        // the dump jumped about (then rows are found by a plain scan).
+        rowsInIdOrder_ = store_->in_id_order();
         rows_.reserve(store_->top_level_count());
         for (std::size_t t = 0; t < store_->top_level_count(); ++t)
             rows_.push_back(store_->top_level(t));
@@ -169,6 +157,10 @@ void DumpTreeModel::expand(NodeId id) {
 }
 
 DumpTreeModel::NodeId DumpTreeModel::subtreeEnd(NodeId id) const {
+    if (store_->parent(id) == kNoNode) {  // up to the next top-level item
+        const std::size_t next = store_->row(id) + 1;
+        return next < store_->top_level_count() ? store_->top_level(next) : NodeId(store_->size());
+    }
     NodeId end = id + 1;
     const NodeId n = NodeId(store_->size());
     while (end < n) {

@@ -96,18 +96,21 @@ TEST(DumpStore, ParentIsTheLastNodeOneLevelUp) {
         const char *name;
         std::vector<int> levels;
         std::vector<NodeId> parents;
+        bool in_id_order;  // depth-first order is id order
     } cases[] = {
-        {"siblings", {0, 1, 2, 1, 2}, {kNone, 0, 1, 0, 3}},
-        {"gap without level 2", {0, 1, 3}, {kNone, 0, kNone}},
+        {"siblings", {0, 1, 2, 1, 2}, {kNone, 0, 1, 0, 3}, true},
+        {"gap without level 2", {0, 1, 3}, {kNone, 0, kNone}, true},
         // The level-2 node of an earlier branch stays in the table.
-        {"gap after level 2", {0, 1, 2, 1, 3}, {kNone, 0, 1, 0, 2}},
-        {"second top level", {0, 1, 0, 1}, {kNone, 0, kNone, 2}},
-        {"negative level", {0, -1, 1}, {kNone, kNone, 0}},
+        {"gap after level 2", {0, 1, 2, 1, 3}, {kNone, 0, 1, 0, 2}, false},
+        {"second top level", {0, 1, 0, 1}, {kNone, 0, kNone, 2}, true},
+        {"negative level", {0, -1, 1}, {kNone, kNone, 0}, false},
     };
     for (const Case &c : cases) {
         std::string text;
         for (int level : c.levels) text += rec(level, 0, 2, 0, "X");
-        EXPECT_EQ(parents(from(text)), c.parents) << c.name;
+        const DumpStore d = from(text);
+        EXPECT_EQ(parents(d), c.parents) << c.name;
+        EXPECT_EQ(d.in_id_order(), c.in_id_order) << c.name;
     }
 
     // Nesting as deep as the engine writes: every node under its real parent.
