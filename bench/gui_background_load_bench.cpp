@@ -21,29 +21,15 @@
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "app/varnel_app.h"
+#include "bench/gui_bench_setup.h"
 #include "model/load_job.h"
 #include "views/tree_view.h"
 
 namespace {
 
-long StatusKb(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ')[0].toLong();
-    }
-    return -1;
-}
-
-void ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-double Ms(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::Ms;
+using bench::ResetPeak;
+using bench::StatusKb;
 
 // A 10 ms timer that notes how late each of its shots comes.
 class LatenessProbe {
@@ -86,42 +72,23 @@ class LatenessProbe {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: gui_background_load_bench FILE [QUODEX]\n");
-        return 2;
-    }
-    const QString file = QFileInfo(args[1]).absoluteFilePath();
-    const QString quodex = args.size() > 2
-                               ? args[2]
-                               : QDir(QCoreApplication::applicationDirPath()).filePath("../quodex");
-
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    CVarnelApp::writeDefaultConfig(work.path());
-    const QString config = QDir(work.path()).filePath("Varnel.cfg");
-
-    // Yardstick: the console engine alone, writing the same dump.
-    const QString dump = QDir(work.path()).filePath("dump");
+    bench::Setup setup;
+    if (!bench::Prepare("gui_background_load_bench", setup)) return 2;
+    const QString &file = setup.file;
+    const double quodex_ms = setup.quodexMs;
     QElapsedTimer t;
-    t.start();
-    const int rc = QProcess::execute(quodex, {"-c" + config, "-f" + dump, "-e", file});
-    const double quodex_ms = Ms(t);
-    QFile::remove(dump);
-    if (rc < 0) {
-        std::fprintf(stderr, "cannot run %s\n", qPrintable(quodex));
-        return 1;
-    }
 
     CMainFrame frame;
     frame.resize(1200, 800);
     frame.show();
     QApplication::processEvents();
     const long base_kb = StatusKb("VmRSS:");
+    const long base_file_kb = StatusKb("RssFile:");
     ResetPeak();
 
     LatenessProbe probe;
     probe.start();
+    const double cpu_before = bench::CpuMs();
     t.start();
     CChildFrame *child = frame.openPath(file);
     const double open_call_ms = Ms(t);
@@ -139,15 +106,26 @@ int main(int argc, char **argv) {
     rows.start();
     child->waitForLoad();
     const double loaded_ms = Ms(t);
+    const long loaded_kb = StatusKb("VmRSS:");
     QApplication::processEvents();
     frame.grab();
     const double painted_ms = Ms(t);
+    const double load_cpu_ms = bench::CpuMs() - cpu_before;
     if (first_rows_ms < 0) first_rows_ms = painted_ms;
     rows.stop();
     probe.stop();
     const long after_kb = StatusKb("VmRSS:");
+    const long after_file_kb = StatusKb("RssFile:");
+    const double store_mb = double(child->document().store().memory_used()) / 1048576;
     const long peak_kb = StatusKb("VmHWM:");
     const std::size_t items = child->document().store().size();
+    // The list lays its rows out in slices after the first paint; once it
+    // is done, its own per-row tables are part of the cost too.
+    QElapsedTimer settle;
+    settle.start();
+    while (Ms(settle) < 3000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const long settled_kb = StatusKb("VmRSS:");
+    const long settled_peak_kb = StatusKb("VmHWM:");
 
     // Cancel half way through a second load of the same file.
     probe.start();
@@ -174,13 +152,21 @@ int main(int argc, char **argv) {
                 loaded_ms / quodex_ms);
     std::printf("  ... and painted            %.0f ms = %.2fx quodex\n", painted_ms,
                 painted_ms / quodex_ms);
+    std::printf("  CPU time (user + system)   %.0f ms = %.2fx quodex's %.0f ms\n", load_cpu_ms,
+                load_cpu_ms / setup.quodexCpuMs, setup.quodexCpuMs);
     std::printf(
         "window thread lateness       max %.1f ms, 99th %.1f ms, median %.1f ms "
         "(%zu shots of a 10 ms timer)\n",
         probe.max(), probe.percentile(0.99), probe.percentile(0.5), probe.shots());
     std::printf("resident before open         %.1f MB\n", double(base_kb) / 1024);
     std::printf("growth once shown            %.1f MB\n", double(after_kb - base_kb) / 1024);
-    std::printf("peak growth while loading    %.1f MB\n", double(peak_kb - base_kb) / 1024);
+    std::printf("  before the first paint     %.1f MB\n", double(loaded_kb - base_kb) / 1024);
+    std::printf("  of which mapped files      %.1f MB; the store's own tables and text %.1f MB\n",
+                double(after_file_kb - base_file_kb) / 1024, store_mb);
+    std::printf("growth once all rows laid out %.1f MB (3 s later)\n",
+                double(settled_kb - base_kb) / 1024);
+    std::printf("peak growth while loading    %.1f MB (%.1f MB with the rows laid out)\n",
+                double(peak_kb - base_kb) / 1024, double(settled_peak_kb - base_kb) / 1024);
     std::printf("cancel: the call returns     %.1f ms (the load's window closed)\n",
                 cancel_call_ms);
     std::printf("cancel: window deleted after %.1f ms%s\n", window_gone_ms,

@@ -20,6 +20,7 @@
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "app/varnel_app.h"
+#include "bench/gui_bench_setup.h"
 #include "model/engine_run.h"
 #include "views/hex_view.h"
 #include "views/item_actions.h"
@@ -29,58 +30,22 @@
 
 namespace {
 
-long StatusKb(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ')[0].toLong();
-    }
-    return -1;
-}
-
-// Lets the peak-memory mark start again from the present size.
-void ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-double Ms(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::Ms;
+using bench::ResetPeak;
+using bench::StatusKb;
 
 }  // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: gui_open_bench FILE [QUODEX]\n");
-        return 2;
-    }
-    const QString file = QFileInfo(args[1]).absoluteFilePath();
-    const QString quodex = args.size() > 2
-                               ? args[2]
-                               : QDir(QCoreApplication::applicationDirPath()).filePath("../quodex");
-
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    CVarnelApp::writeDefaultConfig(work.path());
-    const QString config = QDir(work.path()).filePath("Varnel.cfg");
-
-    // Yardstick: the console engine alone, writing the same dump.
-    const QString dump = QDir(work.path()).filePath("dump");
+    bench::Setup setup;
+    if (!bench::Prepare("gui_open_bench", setup)) return 2;
+    const QString &file = setup.file;
+    const QString &config = setup.config;
+    const double quodex_ms = setup.quodexMs;
+    const qint64 dump_bytes = setup.dumpBytes;
     QElapsedTimer t;
-    t.start();
-    const int rc = QProcess::execute(quodex, {"-c" + config, "-f" + dump, "-e", file});
-    const double quodex_ms = Ms(t);
-    const qint64 dump_bytes = QFileInfo(dump).size();
-    QFile::remove(dump);
-    if (rc < 0) {
-        std::fprintf(stderr, "cannot run %s\n", qPrintable(quodex));
-        return 1;
-    }
 
     CMainFrame frame;
     frame.resize(1200, 800);

@@ -30,7 +30,7 @@ const DumpGrafts::Graft &DumpGrafts::graft_of(NodeId id) const {
     return **(it - 1);
 }
 
-const ItemRecord &DumpGrafts::record(NodeId id) const {
+ItemRecord DumpGrafts::record(NodeId id) const {
     const Graft &g = graft_of(id);
     return g.items.record(local(g, id));
 }

@@ -50,7 +50,7 @@ class DumpGrafts {
     bool wraps(NodeId id) const { return by_wrapper_.count(id) != 0; }
 
     // Accessors for grafted ids (holds(id)), as DumpStore's.
-    const ItemRecord &record(NodeId id) const;
+    ItemRecord record(NodeId id) const;
     std::string_view label(NodeId id) const;
     std::size_t line_count(NodeId id) const;
     std::string_view line(NodeId id, std::size_t k) const;

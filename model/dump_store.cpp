@@ -1,11 +1,15 @@
 #include "model/dump_store.h"
 
 #include "model/dump_graft.h"
+#include "model/mapped_file.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 
 namespace varnel {
@@ -30,6 +34,18 @@ bool is_space(char c) {
 // Values outside the 32-bit range saturate.
 bool scan_int(const char *&p, const char *end, std::int32_t &out) {
     const char *q = p;
+    if (q < end && *q == ' ') ++q;
+    // The usual case: a few plain digits, far from the 32-bit limits.
+    if (end - q > 9) {
+        std::int32_t v = 0;
+        int n = 0;
+        for (; n < 9 && q[n] >= '0' && q[n] <= '9'; ++n) v = v * 10 + (q[n] - '0');
+        if (n > 0 && !(q[n] >= '0' && q[n] <= '9')) {
+            out = v;
+            p = q + n;
+            return true;
+        }
+    }
     while (q < end && is_space(*q)) ++q;
     bool negative = false;
     if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
@@ -56,15 +72,26 @@ bool scan_literal(const char *&p, const char *end, char c) {
 
 // Record line "^%d %d %d %d : %[^\r\n]". False when not even the level reads;
 // numbers that do not read stay 0 and the label is then empty.
-bool parse_record(const char *begin, const char *end, ItemRecord &r, const char *&label_begin,
-                  const char *&label_end) {
+// The numbers alone: where the label would begin, or nullptr when there is
+// none; null `label` when it is not wanted.
+bool parse_numbers(const char *begin, const char *end, ItemRecord &r, const char **label) {
     const char *p = begin + 1;  // past "^"
     r = ItemRecord{};
-    label_begin = label_end = end;
+    if (label) *label = nullptr;
     if (!scan_int(p, end, r.level)) return false;
     if (!scan_int(p, end, r.offset) || !scan_int(p, end, r.header_length) ||
-        !scan_int(p, end, r.content_length) || !scan_literal(p, end, ':'))
+        !scan_int(p, end, r.content_length))
         return true;
+    if (label && scan_literal(p, end, ':')) *label = p;
+    return true;
+}
+
+bool parse_record(const char *begin, const char *end, ItemRecord &r, const char *&label_begin,
+                  const char *&label_end) {
+    const char *p = nullptr;
+    label_begin = label_end = end;
+    if (!parse_numbers(begin, end, r, &p)) return false;
+    if (!p) return true;
     while (p < end && is_space(*p)) ++p;
     label_begin = p;
     while (p < end && *p != '\r' && *p != '\n' && *p != '\0') ++p;
@@ -123,22 +150,48 @@ bool record_contains(const ItemRecord &r, std::uint64_t offset) {
     return offset >= begin && offset < end;
 }
 
+namespace {
+
+// Every store's contents get a number of their own, so that a cache keyed
+// by it never mistakes one store (or one loading) for another.
+std::atomic<std::uint64_t> next_generation{1};
+
+// Levels 0 .. kWideLevel - 1 fit in the node's byte.
+constexpr std::uint8_t kWideLevel = 0xFF;
+
+// Files smaller than this are read into memory rather than mapped: a
+// mapping costs a page at least and a handle, and a PEM bundle may hold
+// thousands of small dumps.
+constexpr std::size_t kMapAtLeast = std::size_t{1} << 20;
+
+// A mapped dump is read in steps of this size; each step's pages are let go
+// afterwards, so that reading never holds the whole dump resident.
+constexpr std::size_t kReadStep = std::size_t{16} << 20;
+
+}  // namespace
+
 void DumpStore::clear() {
-    text_.clear();
+    segments_ = std::vector<Segment>();
+    text_size_ = 0;
+    in_memory_text_ = 0;
+    generation_ = next_generation++;
     nodes_.clear();
     flags_.clear();
-    lines_.clear();
+    levels_.clear();
+    wide_levels_ = std::vector<WideLevel>();
     children_ = std::vector<NodeId>();
     top_ = std::vector<NodeId>();
     spans_ = std::vector<Span>();
+    in_id_order_ = true;
     total_errors_ = total_warnings_ = 0;
     grafts_.reset();
     grafted_ = 0;
 }
 
-// Reads the dump piece by piece: a record line becomes a node (its label is
-// kept, its numbers go into the record), any other piece after the first
-// record line becomes a line of the current node.
+// Reads the dump piece by piece: a record line becomes a node (its numbers
+// go into the record, its place in the text is kept for the label), any
+// other piece after the first record line becomes a line of the current
+// node. The text itself is taken as a segment of the store, never copied.
 class DumpStore::Builder {
   public:
     explicit Builder(DumpStore &store) : s_(store) {}
@@ -149,48 +202,80 @@ class DumpStore::Builder {
         level_shift_ = level_shift;
     }
 
-    // Splits the data into pieces and takes them. Returns how many bytes were
-    // used: all of them at the end of the input, else up to the last whole
-    // piece (the rest must be given again with what follows it).
-    std::size_t feed(const char *data, std::size_t n, bool at_end) {
+    // Adds text that the store keeps (owned by `owner`) and takes its pieces.
+    void add(const char *data, std::size_t n, std::shared_ptr<const void> owner,
+             const MappedFile *mapped = nullptr) {
+        if (n == 0) return;
+        const std::uint64_t base = next_begin_;
         std::size_t p = 0;
         while (p < n) {
-            const std::size_t q = piece_end(data, p, n);
-            if (q - p < kPieceSize && data[q - 1] != '\n' && !at_end) break;
-            piece(data + p, data + q);
+            const std::size_t step = std::min(n, p + kReadStep);
+            const std::size_t q = p + take(data + p, step - p, base + p, step == n);
+            if (mapped) mapped->release(p, q - p);
             p = q;
         }
-        return p;
+        attach(data, n, std::move(owner), mapped != nullptr);
     }
 
+    // Takes the whole pieces of text that lies at `pos` of the text (pieces
+    // are cut from the text's start: `data` must begin at a piece's start).
+    // Returns how many bytes were used: all of them at the end of the text,
+    // else up to the last whole piece (the rest must be given again with
+    // what follows it).
+    std::size_t take(const char *data, std::size_t n, std::uint64_t pos, bool at_end) {
+        std::size_t p = 0;
+        while (p < n && !full_) {
+            const std::size_t q = piece_end(data, p, n);
+            if (q - p < kPieceSize && data[q - 1] != '\n' && !at_end) break;
+            piece(data + p, data + q, pos + p);
+            p = q;
+        }
+        return full_ ? n : p;
+    }
+
+    // The text whose pieces were taken, as the store keeps it: it follows
+    // the text attached before.
+    void attach(const char *data, std::size_t n, std::shared_ptr<const void> owner, bool mapped) {
+        if (n == 0) return;
+        s_.segments_.push_back(Segment{next_begin_, n, data, std::move(owner)});
+        if (!mapped) s_.in_memory_text_ += n;
+        next_begin_ += n;
+    }
+    std::uint64_t next_begin() const { return next_begin_; }
+
   private:
-    void piece(const char *begin, const char *end) {
+    void piece(const char *begin, const char *end, std::uint64_t pos) {
         if (*begin == '^') {
-            Node node{};
-            const char *lb, *le;
-            if (!parse_record(begin, end, node.record, lb, le)) return;  // no level: ignored
-            node.record.offset = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(node.record.offset) + offset_shift_);
-            if (level_shift_ != 0 && node.record.level >= 0 &&
-                node.record.level <= std::numeric_limits<std::int32_t>::max() - level_shift_)
-                node.record.level += level_shift_;
-            if (!room(static_cast<std::size_t>(le - lb) + 1)) return;
+            ItemRecord r;
+            if (!parse_numbers(begin, end, r, nullptr)) return;  // no level: ignored
+            r.offset =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(r.offset) + offset_shift_);
+            if (level_shift_ != 0 && r.level >= 0 &&
+                r.level <= std::numeric_limits<std::int32_t>::max() - level_shift_)
+                r.level += level_shift_;
+            if (!room(pos)) return;
             const NodeId id = static_cast<NodeId>(s_.nodes_.size());
-            const std::int32_t level = node.record.level;
-            node.parent = level >= 1 ? table_.get(level - 1) : kNoNode;
-            if (level >= 0) table_.set(level, id);
-            node.label = static_cast<std::uint32_t>(s_.text_.size());
-            s_.text_.append(lb, static_cast<std::size_t>(le - lb));
-            s_.text_.push_back('\n');
-            node.first_line = static_cast<std::uint32_t>(s_.lines_.size());
+            Node node{};
+            node.offset = r.offset;
+            node.header_length = r.header_length;
+            node.content_length = r.content_length;
+            node.text = static_cast<std::uint32_t>(pos);
+            node.parent = r.level >= 1 ? table_.get(r.level - 1) : kNoNode;
+            if (r.level >= 0) table_.set(r.level, id);
             s_.nodes_.push_back(node);
             s_.flags_.push_back(0);
+            if (r.level >= 0 && r.level < kWideLevel) {
+                s_.levels_.push_back(static_cast<std::uint8_t>(r.level));
+            } else {
+                s_.levels_.push_back(kWideLevel);
+                s_.wide_levels_.push_back(WideLevel{id, r.level});
+            }
+            s_.text_size_ = pos + static_cast<std::uint64_t>(end - begin);
             return;
         }
         if (s_.nodes_.empty()) return;  // before the first record line
-        const std::size_t n = static_cast<std::size_t>(end - begin);
-        if (!room(n)) return;
-        const std::string_view line(begin, n);
+        if (!room(pos)) return;
+        const std::string_view line(begin, static_cast<std::size_t>(end - begin));
         if (starts_with_marker(line, "Error: ")) {
             s_.flags_.back() |= kHasError;
             ++s_.total_errors_;
@@ -199,47 +284,134 @@ class DumpStore::Builder {
             s_.flags_.back() |= kHasWarning;
             ++s_.total_warnings_;
         }
-        s_.lines_.push_back(static_cast<std::uint32_t>(s_.text_.size()));
-        s_.text_.append(begin, n);
+        s_.text_size_ = pos + line.size();
     }
 
-    // The text is addressed with 32-bit positions; what does not fit is dropped.
-    bool room(std::size_t bytes) {
-        full_ = full_ || s_.text_.size() + bytes > kMaxText;
+    // Text positions are 32-bit numbers; what lies beyond is dropped.
+    bool room(std::uint64_t pos) {
+        full_ = full_ || pos > kMaxText;
         return !full_;
     }
 
     DumpStore &s_;
     ParentTable table_;
     bool full_ = false;
+    std::uint64_t next_begin_ = 0;
     std::uint32_t offset_shift_ = 0;
     std::int32_t level_shift_ = 0;
 };
 
 namespace {
 
-// Feeds a dump file to the builder; false when it cannot be read whole.
+// The whole file in memory; false when it cannot be read whole.
+bool read_whole(std::FILE *f, std::string &text) {
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+        text.append(buffer.data(), got);
+        if (got < buffer.size()) break;
+    }
+    return !std::ferror(f);
+}
+
+// A file's size, or -1.
+long long file_size(std::FILE *f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(f);
+    std::rewind(f);
+    return size;
+}
+
+// Adds a dump file to the builder: mapped where it is large and the system
+// allows, else read into memory. False when it cannot be read whole.
 template <class Builder>
 bool feed_file(Builder &builder, const std::string &path) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    std::vector<char> buffer(std::size_t{1} << 20);
-    std::size_t held = 0;  // bytes of an unfinished piece kept from the last read
-    bool ok = true;
-    for (;;) {
-        const std::size_t got = std::fread(buffer.data() + held, 1, buffer.size() - held, f);
-        const bool at_end = got < buffer.size() - held;
-        const std::size_t n = held + got;
-        const std::size_t used = builder.feed(buffer.data(), n, at_end);
-        held = n - used;
-        std::memmove(buffer.data(), buffer.data() + used, held);
-        if (at_end) {
-            ok = !std::ferror(f);
-            break;
+    const long long size = file_size(f);
+    if (size >= 0 && static_cast<std::size_t>(size) >= kMapAtLeast) {
+        if (auto mapped = MappedFile::open(path)) {
+            std::fclose(f);
+            const MappedFile *m = mapped.get();
+            builder.add(m->data(), m->size(), mapped, m);
+            return true;
         }
     }
+    auto text = std::make_shared<std::string>();
+    const bool ok = read_whole(f, *text);
     std::fclose(f);
-    return ok;
+    if (!ok) return false;
+    const char *data = text->data();
+    const std::size_t n = text->size();
+    builder.add(data, n, std::move(text));
+    return true;
+}
+
+// Reads a dump file while it is being written, until the writer is done,
+// and then keeps the text (mapped or in memory). False when it cannot be
+// read, or changed behind the reader.
+template <class Builder>
+bool follow_growing_file(Builder &builder, const std::string &path,
+                         const std::atomic<bool> &writer_done, const std::atomic<bool> &abandon) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const std::uint64_t base = builder.next_begin();
+    std::vector<char> buffer(std::size_t{1} << 20);
+    std::size_t held = 0;    // bytes of an unfinished piece kept from the last read
+    std::uint64_t read = 0;  // bytes of the file read so far
+    for (;;) {
+        if (abandon.load()) {
+            std::fclose(f);
+            return false;
+        }
+        // Whatever the writer wrote before it was done is there once seen done.
+        const bool done = writer_done.load(std::memory_order_acquire);
+        const std::size_t got = std::fread(buffer.data() + held, 1, buffer.size() - held, f);
+        if (std::ferror(f)) {
+            std::fclose(f);
+            return false;
+        }
+        const bool at_end = done && got < buffer.size() - held;
+        if (got == 0 && !at_end) {
+            std::clearerr(f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        std::clearerr(f);
+        const std::size_t n = held + got;
+        const std::size_t used = builder.take(buffer.data(), n, base + read - held, at_end);
+        read += got;
+        held = n - used;
+        std::memmove(buffer.data(), buffer.data() + used, held);
+        if (at_end) break;
+    }
+    std::fclose(f);
+    if (read >= kMapAtLeast) {
+        if (auto mapped = MappedFile::open(path)) {
+            if (mapped->size() != read) return false;
+            builder.attach(mapped->data(), mapped->size(), mapped, true);
+            return true;
+        }
+    }
+    f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    auto text = std::make_shared<std::string>();
+    const bool ok = read_whole(f, *text);
+    std::fclose(f);
+    if (!ok || text->size() != read) return false;
+    const char *data = text->data();
+    const std::size_t n = text->size();
+    builder.attach(data, n, std::move(text), false);
+    return true;
+}
+
+// Keeps text given in memory as a segment.
+template <class Builder>
+void feed_text(Builder &builder, std::string_view dump) {
+    auto text = std::make_shared<std::string>(dump);
+    const char *data = text->data();
+    const std::size_t n = text->size();
+    builder.add(data, n, std::move(text));
 }
 
 }  // namespace
@@ -270,10 +442,17 @@ bool DumpComposer::add_file(const std::string &path, std::uint32_t offset_shift,
     return feed_file(*builder_, path);
 }
 
+bool DumpComposer::follow_file(const std::string &path, std::uint32_t offset_shift,
+                               std::int32_t level_shift, const std::atomic<bool> &writer_done,
+                               const std::atomic<bool> &abandon) {
+    builder_->shift(offset_shift, level_shift);
+    return follow_growing_file(*builder_, path, writer_done, abandon);
+}
+
 void DumpComposer::add_text(std::string_view dump, std::uint32_t offset_shift,
                             std::int32_t level_shift) {
     builder_->shift(offset_shift, level_shift);
-    builder_->feed(dump.data(), dump.size(), true);
+    feed_text(*builder_, dump);
 }
 
 std::size_t DumpComposer::size() const {
@@ -289,14 +468,15 @@ void DumpComposer::finish() {
 void DumpStore::load_text(std::string_view dump) {
     clear();
     Builder builder(*this);
-    builder.feed(dump.data(), dump.size(), true);
+    feed_text(builder, dump);
     finish();
 }
 
 namespace {
 
 // An item's own range as a half-open interval; begin == end when empty.
-std::pair<std::uint32_t, std::uint32_t> own_range(const ItemRecord &r) {
+template <class Record>
+std::pair<std::uint32_t, std::uint32_t> own_range(const Record &r) {
     const std::uint32_t b = static_cast<std::uint32_t>(r.offset);
     const std::uint32_t e = b + static_cast<std::uint32_t>(r.header_length) +
                             static_cast<std::uint32_t>(r.content_length);
@@ -306,10 +486,10 @@ std::pair<std::uint32_t, std::uint32_t> own_range(const ItemRecord &r) {
 }  // namespace
 
 void DumpStore::finish() {
-    text_.trim();
     nodes_.trim();
     flags_.trim();
-    lines_.trim();
+    levels_.trim();
+    wide_levels_.shrink_to_fit();
 
     // Children grouped by parent, each group in dump order: count, then
     // turn the counts into group starts, then place them.
@@ -340,12 +520,24 @@ void DumpStore::finish() {
     for (std::size_t i = nodes_.size(); i-- > 1;) nodes_[i].child_begin = nodes_[i - 1].child_begin;
     if (!nodes_.empty()) nodes_[0].child_begin = 0;
 
+    std::vector<NodeId> path;
+    for (NodeId id = 0; id < nodes_.size() && in_id_order_; ++id) {
+        const NodeId parent = nodes_[id].parent;
+        if (parent == kNoNode) {
+            path.clear();
+        } else {
+            while (!path.empty() && path.back() != parent) path.pop_back();
+            in_id_order_ = !path.empty();
+        }
+        path.push_back(id);
+    }
+
     // Subtree spans: the union of the ranges below a node. A parent's id is
     // always below its children's, so one backward pass sees every child's
     // final span before its parent. spans_ fills in descending id order here.
     auto span_of = [&](NodeId id) {
         if (!(flags_[id] & kHasSpan)) {
-            const auto [b, e] = own_range(nodes_[id].record);
+            const auto [b, e] = own_range(nodes_[id]);
             return Span{id, b, e};
         }
         return *std::lower_bound(spans_.begin(), spans_.end(), id,
@@ -353,7 +545,7 @@ void DumpStore::finish() {
     };
     for (std::size_t i = nodes_.size(); i-- > 0;) {
         const NodeId id = static_cast<NodeId>(i);
-        const auto [own_b, own_e] = own_range(nodes_[id].record);
+        const auto [own_b, own_e] = own_range(nodes_[id]);
         std::uint32_t b = own_b, e = own_e;
         bool sorted = true;
         std::uint32_t previous_end = 0;
@@ -382,46 +574,146 @@ void DumpStore::finish() {
 
 DumpStore::Span DumpStore::span(NodeId id) const {
     if (!(flags_[id] & kHasSpan)) {
-        const auto [b, e] = own_range(nodes_[id].record);
+        const auto [b, e] = own_range(nodes_[id]);
         return Span{id, b, e};
     }
     return *std::lower_bound(spans_.begin(), spans_.end(), id,
                              [](const Span &s, NodeId v) { return s.id < v; });
 }
 
-std::size_t DumpStore::line_end(NodeId id) const {
-    return id + 1 < nodes_.size() ? nodes_[id + 1].first_line : lines_.size();
-}
-
 std::size_t DumpStore::child_end(NodeId id) const {
     return id + 1 < nodes_.size() ? nodes_[id + 1].child_begin : children_.size();
 }
 
+std::int32_t DumpStore::level(NodeId id) const {
+    const std::uint8_t l = levels_[id];
+    if (l != kWideLevel) return l;
+    return std::lower_bound(wide_levels_.begin(), wide_levels_.end(), id,
+                            [](const WideLevel &w, NodeId v) { return w.id < v; })
+        ->level;
+}
+
+ItemRecord DumpStore::record(NodeId id) const {
+    if (id >= nodes_.size()) return grafted_record(id);
+    const Node &n = nodes_[id];
+    return ItemRecord{level(id), n.offset, n.header_length, n.content_length};
+}
+
+std::uint64_t DumpStore::text_end(NodeId id) const {
+    return id + 1 < nodes_.size() ? nodes_[id + 1].text : text_size_;
+}
+
+const DumpStore::Segment &DumpStore::segment_at(std::uint64_t pos) const {
+    if (segments_.size() == 1) return segments_.front();  // one dump file, the usual case
+    const auto it = std::upper_bound(segments_.begin(), segments_.end(), pos,
+                                     [](std::uint64_t p, const Segment &s) { return p < s.begin; });
+    return *(it - 1);
+}
+
+namespace {
+
+// Walks the pieces of a stretch of dump text that starts at a piece's
+// beginning; the text may run over several segments.
+template <class Segments, class Find>
+class PieceWalk {
+  public:
+    PieceWalk(const Segments &segments, Find find, std::uint64_t pos, std::uint64_t end)
+        : segments_(segments), find_(find), pos_(pos), end_(end) {}
+    // The next piece, or false at the stretch's end.
+    bool next(std::string_view &piece) {
+        if (pos_ >= end_) return false;
+        const auto &seg = find_(pos_);
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(end_, seg.begin + seg.size) - seg.begin);
+        const std::size_t p = static_cast<std::size_t>(pos_ - seg.begin);
+        const std::size_t q = piece_end(seg.data, p, n);
+        piece = std::string_view(seg.data + p, q - p);
+        pos_ = seg.begin + q;
+        return true;
+    }
+    std::uint64_t pos() const { return pos_; }
+
+  private:
+    const Segments &segments_;
+    Find find_;
+    std::uint64_t pos_, end_;
+};
+
+// Where the last line asked for was, per reading thread: reading an item's
+// lines one after the other then walks its text once, not once per line.
+struct LineCursor {
+    std::uint64_t generation = 0;
+    DumpStore::NodeId id = DumpStore::kNoNode;
+    std::size_t k = 0;  // index of the line that starts at pos
+    std::uint64_t pos = 0;
+};
+thread_local LineCursor line_cursor;
+
+}  // namespace
+
 std::string_view DumpStore::label(NodeId id) const {
     if (id >= nodes_.size()) return grafts_->label(id);
-    const std::size_t p = nodes_[id].label;
-    const void *lf = std::memchr(text_.data() + p, '\n', text_.size() - p);
-    return std::string_view(
-        text_.data() + p,
-        static_cast<std::size_t>(static_cast<const char *>(lf) - text_.data()) - p);
+    const Segment &seg = segment_at(nodes_[id].text);
+    const std::size_t p = static_cast<std::size_t>(nodes_[id].text - seg.begin);
+    const std::size_t q = piece_end(seg.data, p, seg.size);
+    ItemRecord r;
+    const char *lb, *le;
+    parse_record(seg.data + p, seg.data + q, r, lb, le);
+    return std::string_view(lb, static_cast<std::size_t>(le - lb));
 }
 
 std::size_t DumpStore::line_count(NodeId id) const {
     if (id >= nodes_.size()) return grafts_->line_count(id);
-    return line_end(id) - nodes_[id].first_line;
+    std::size_t count = 0;
+    auto find = [this](std::uint64_t pos) -> const Segment & { return segment_at(pos); };
+    PieceWalk walk(segments_, find, nodes_[id].text, text_end(id));
+    std::string_view piece;
+    walk.next(piece);  // the record line
+    while (walk.next(piece))
+        if (piece.front() != '^') ++count;
+    return count;
 }
 
 std::string_view DumpStore::line(NodeId id, std::size_t k) const {
     if (id >= nodes_.size()) return grafts_->line(id, k);
-    const std::size_t p = lines_[nodes_[id].first_line + k];
-    const std::size_t q = piece_end(text_.data(), p, text_.size());
-    return std::string_view(text_.data() + p, q - p);
+    auto find = [this](std::uint64_t pos) -> const Segment & { return segment_at(pos); };
+    LineCursor &c = line_cursor;
+    std::uint64_t from = nodes_[id].text;
+    std::size_t at = 0;
+    std::string_view piece;
+    if (c.generation == generation_ && c.id == id && c.k <= k) {
+        from = c.pos;
+        at = c.k;
+    } else {
+        PieceWalk head(segments_, find, from, text_end(id));
+        head.next(piece);  // the record line
+        from = head.pos();
+    }
+    PieceWalk walk(segments_, find, from, text_end(id));
+    for (;;) {
+        const std::uint64_t start = walk.pos();
+        if (!walk.next(piece)) return {};
+        if (piece.front() == '^') continue;
+        if (at == k) {
+            c = LineCursor{generation_, id, k, start};
+            return piece;
+        }
+        ++at;
+    }
 }
 
 std::vector<std::string_view> DumpStore::lines(NodeId id) const {
     std::vector<std::string_view> out;
-    out.reserve(line_count(id));
-    for (std::size_t k = 0, n = line_count(id); k < n; ++k) out.push_back(line(id, k));
+    if (id >= nodes_.size()) {
+        for (std::size_t k = 0, n = line_count(id); k < n; ++k) out.push_back(line(id, k));
+        return out;
+    }
+    auto find = [this](std::uint64_t pos) -> const Segment & { return segment_at(pos); };
+    PieceWalk walk(segments_, find, nodes_[id].text, text_end(id));
+    std::string_view piece;
+    walk.next(piece);  // the record line
+    while (walk.next(piece))
+        if (piece.front() != '^') out.push_back(piece);
     return out;
 }
 
@@ -527,15 +819,16 @@ DumpStore::NodeId DumpStore::find_in_dump(NodeId root, std::uint64_t offset) con
             if (holds(c)) push(c);
             continue;
         }
-        if (record_contains(nodes_[f.id].record, offset)) return f.id;
+        if (record_contains(record(f.id), offset)) return f.id;
         stack.pop_back();
     }
     return kNoNode;
 }
 
 std::size_t DumpStore::memory_used() const {
-    return text_.capacity() + nodes_.capacity() * sizeof(Node) + flags_.capacity() +
-           lines_.capacity() * sizeof(std::uint32_t) + children_.capacity() * sizeof(NodeId) +
+    return in_memory_text_ + nodes_.capacity() * sizeof(Node) + flags_.capacity() +
+           levels_.capacity() + wide_levels_.capacity() * sizeof(WideLevel) +
+           segments_.capacity() * sizeof(Segment) + children_.capacity() * sizeof(NodeId) +
            top_.capacity() * sizeof(NodeId) + spans_.capacity() * sizeof(Span) +
            (grafts_ ? grafts_->memory_used() : 0);
 }
@@ -568,7 +861,7 @@ bool DumpStore::tried(NodeId wrapper) const {
     return grafts_ && grafts_->tried(wrapper);
 }
 
-const ItemRecord &DumpStore::grafted_record(NodeId id) const {
+ItemRecord DumpStore::grafted_record(NodeId id) const {
     return grafts_->record(id);
 }
 

@@ -1,8 +1,11 @@
-// Compact in-memory form of an engine dump: one record per item, labels and
-// continuation lines kept in a single text buffer, and the tree that the
-// record levels describe. No windows, no Qt.
+// Compact form of an engine dump: one small record per item and the tree
+// that the record levels describe. The dump text itself stays where it is:
+// a dump file is mapped and left on the system's side (its pages are read
+// when an item's label or lines are asked for), text given in memory is
+// kept as given. No windows, no Qt.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,10 +59,9 @@ class DumpStore {
     std::size_t size() const { return nodes_.size() + grafted_; }
     bool empty() const { return nodes_.empty(); }
 
-    const ItemRecord &record(NodeId id) const {
-        return id < nodes_.size() ? nodes_[id].record : grafted_record(id);
-    }
+    ItemRecord record(NodeId id) const;
     // The record line's text after the colon (raw dump bytes, no line end).
+    // Views into the dump text stay valid as long as the store's contents.
     std::string_view label(NodeId id) const;
     // Continuation lines: raw dump bytes, each with its line end as read.
     std::size_t line_count(NodeId id) const;
@@ -79,6 +81,11 @@ class DumpStore {
     std::size_t top_level_count() const;
     NodeId top_level(std::size_t k) const;
 
+    // True when depth-first order is id order (every item's parent lies on
+    // the path to the item before it), as in every dump whose levels do not
+    // jump about: a subtree is then a run of ids.
+    bool in_id_order() const { return in_id_order_; }
+
     // Diagnostics among the node's continuation lines.
     bool has_error(NodeId id) const;
     bool has_warning(NodeId id) const;
@@ -90,7 +97,8 @@ class DumpStore {
     // of a depth-first walk wins. kNoNode when none holds it.
     NodeId find_innermost(NodeId root, std::uint64_t offset) const;
 
-    // Bytes held by the store (text and tables), for measurements.
+    // Bytes held by the store in the process's own memory (tables and text
+    // kept in memory; not the mapped dump files), for measurements.
     std::size_t memory_used() const;
 
     // Items dumped later from the content of `wrapper` (an item without
@@ -111,18 +119,32 @@ class DumpStore {
 
   private:
     friend class DumpGrafts;
-    const ItemRecord &grafted_record(NodeId id) const;
+    ItemRecord grafted_record(NodeId id) const;
     NodeId grafted_parent(NodeId id) const;
     // find_innermost() over the dump's own items.
     NodeId find_in_dump(NodeId root, std::uint64_t offset) const;
 
-    // 32 bytes per item.
+    // 24 bytes per item; the level is kept apart in one byte.
     struct Node {
-        ItemRecord record;
-        std::uint32_t label;       // start of the label in text_, which ends it with a line feed
-        std::uint32_t first_line;  // into lines_; a node's lines end where the next node's begin
+        std::int32_t offset;
+        std::int32_t header_length;
+        std::int32_t content_length;
+        std::uint32_t text;  // where the record line begins in the dump text
         NodeId parent;
         std::uint32_t child_begin;  // into children_; ends at the next node's child_begin
+    };
+    // A stretch of the dump text: positions [begin, begin + size) of the
+    // text as the store reads it, one stretch after the other.
+    struct Segment {
+        std::uint64_t begin;
+        std::size_t size;
+        const char *data;
+        std::shared_ptr<const void> owner;  // keeps `data` alive
+    };
+    // An item whose level does not fit in its byte.
+    struct WideLevel {
+        NodeId id;
+        std::int32_t level;
     };
     // Union of the ranges in a subtree where it differs from the node's own
     // range (indefinite lengths, items reaching outside their container).
@@ -134,22 +156,30 @@ class DumpStore {
     class Builder;
     friend class DumpComposer;
     void finish();
-    std::size_t line_end(NodeId id) const;
     std::size_t child_end(NodeId id) const;
+    std::int32_t level(NodeId id) const;
+    // The item's stretch of dump text: its record line, its lines and
+    // pieces that were passed over, up to the next item's record line.
+    std::uint64_t text_end(NodeId id) const;
+    const Segment &segment_at(std::uint64_t pos) const;
     Span span(NodeId id) const;
     // The children of a node, or the top level for kNoNode.
     const NodeId *children_of(NodeId id, std::size_t &count) const;
 
-    // Labels and continuation lines as read, without the record lines'
-    // numbers: a label is followed by a line feed, a line is a piece of the
-    // dump as read (up to a line feed or kPieceSize bytes).
-    PodArray<char> text_;
+    // The dump text, in the order it was read; an item's lines are the
+    // pieces (up to a line feed or kPieceSize bytes) after its record line.
+    std::vector<Segment> segments_;
+    std::uint64_t text_size_ = 0;     // end of the last piece taken
+    std::size_t in_memory_text_ = 0;  // bytes of the segments not mapped
+    std::uint64_t generation_ = 0;    // changes with the contents, for readers' caches
     PodArray<Node> nodes_;
     PodArray<std::uint8_t> flags_;
-    PodArray<std::uint32_t> lines_;  // start of each continuation line in text_
-    std::vector<NodeId> children_;   // children of each node, grouped by parent
-    std::vector<NodeId> top_;        // top-level nodes
-    std::vector<Span> spans_;        // by id, for the nodes flagged as having one
+    PodArray<std::uint8_t> levels_;       // level, or kWideLevel: in wide_levels_
+    std::vector<WideLevel> wide_levels_;  // by id
+    std::vector<NodeId> children_;        // children of each node, grouped by parent
+    std::vector<NodeId> top_;             // top-level nodes
+    std::vector<Span> spans_;             // by id, for the nodes flagged as having one
+    bool in_id_order_ = true;
     std::size_t total_errors_ = 0;
     std::size_t total_warnings_ = 0;
     std::unique_ptr<DumpGrafts> grafts_;  // made by the first graft
@@ -175,6 +205,12 @@ class DumpComposer {
 
     // False when the file cannot be read (whole).
     bool add_file(const std::string &path, std::uint32_t offset_shift, std::int32_t level_shift);
+    // The same for a file another thread is writing now: it is read as it
+    // grows, until `writer_done` is set (after the writer's last write) and
+    // its end is reached. False when it cannot be read, or when `abandon`
+    // is set first (the store's contents are then of no use).
+    bool follow_file(const std::string &path, std::uint32_t offset_shift, std::int32_t level_shift,
+                     const std::atomic<bool> &writer_done, const std::atomic<bool> &abandon);
     void add_text(std::string_view dump, std::uint32_t offset_shift, std::int32_t level_shift);
     // Nodes added so far.
     std::size_t size() const;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -354,6 +355,25 @@ void load_blocks(RecognisedInput &in, bool encapsulation_on, const QString &curr
         }
         bool bound_reached = false;
         quodex::DumpOutcome outcome;
+        // The dump is read into the store while the engine writes it, on a
+        // thread of its own: the file is made first, so that the reader
+        // finds the one the engine then writes.
+        if (!write_new_file(work.filePath(QStringLiteral("temp")), "", 0)) {
+            result.status = LoadResult::working_files_failed;
+            return;
+        }
+        std::atomic<bool> writer_done{false};
+        std::atomic<bool> abandon{false};
+        bool followed = false;
+        std::exception_ptr follow_error;
+        std::thread follower([&] {
+            try {
+                followed = composer.follow_file(dump_path, static_cast<std::uint32_t>(block.base),
+                                                level, writer_done, abandon);
+            } catch (...) {
+                follow_error = std::current_exception();
+            }
+        });
         {
             const bool was_cancelled = control->cancel.load();
             DumpWatch watch(work.filePath(QStringLiteral("temp")), dumped, bound, &control->cancel);
@@ -364,10 +384,13 @@ void load_blocks(RecognisedInput &in, bool encapsulation_on, const QString &curr
         if (!bound_reached && outcome.status == quodex::DumpOutcome::done &&
             dumped + QFileInfo(work.filePath(QStringLiteral("temp"))).size() > bound)
             bound_reached = true;
+        if (outcome.status != quodex::DumpOutcome::done && !bound_reached) abandon = true;
+        writer_done.store(true, std::memory_order_release);
+        follower.join();
+        if (follow_error) std::rethrow_exception(follow_error);
         if (bound_reached) {
             // Not the window's cancel: what was dumped is shown, marked partial.
             control->cancel = false;
-            composer.add_file(dump_path, static_cast<std::uint32_t>(block.base), level);
             composer.finish();
             result.errors += outcome.errors;
             result.warnings += outcome.warnings;
@@ -394,10 +417,13 @@ void load_blocks(RecognisedInput &in, bool encapsulation_on, const QString &curr
                 result.system_error = outcome.system_error;
                 return;
         }
-        if (!composer.add_file(dump_path, static_cast<std::uint32_t>(block.base), level)) {
+        if (!followed) {
             result.status = LoadResult::working_files_failed;
             return;
         }
+        // The store may map the file: the next block's dump goes to a new
+        // one rather than over it.
+        QFile::remove(work.filePath(QStringLiteral("temp")));
         engine_items += outcome.items;
         result.errors += outcome.errors;
         result.warnings += outcome.warnings;

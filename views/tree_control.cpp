@@ -100,6 +100,10 @@ QSize DumpTreeDelegate::sizeHint(const QStyleOptionViewItem &option,
 
 DumpTreeControl::DumpTreeControl(QWidget *parent) : QListView(parent) {
     setUniformItemSizes(true);  // one measured row stands for all
+    // Millions of rows are laid out a slice at a time between other events,
+    // so that the window stays responsive after a large load or expand all.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(kLayoutBatch);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(false);

@@ -47,6 +47,8 @@ class DumpTreeDelegate : public QStyledItemDelegate {
 class DumpTreeControl : public QListView {
     Q_OBJECT
   public:
+    // Rows laid out in one go; larger lists are laid out in slices of it.
+    static constexpr int kLayoutBatch = 50000;
     explicit DumpTreeControl(QWidget *parent = nullptr);
 
     DumpTreeModel *treeModel() const;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "model/dump_text.h"
@@ -64,24 +65,7 @@ void DumpTreeModel::setStore(const varnel::DumpStore *store, const varnel::Field
         expanded_.assign(store_->size(), false);
         // Display order is depth-first; it is id order unless the levels of
         // the dump jumped about (then rows are found by a plain scan).
-        NodeId expected = 0;
-        const std::size_t dumped = store_->dump_size();  // grafted items are found by anchorOf
-        std::vector<std::pair<NodeId, std::size_t>> stack;
-        for (std::size_t t = 0; t < store_->top_level_count() && rowsInIdOrder_; ++t) {
-            stack.assign(1, {store_->top_level(t), 0});
-            if (stack.back().first != expected++) rowsInIdOrder_ = false;
-            while (!stack.empty() && rowsInIdOrder_) {
-                auto &[node, k] = stack.back();
-                if (k < store_->child_count(node)) {
-                    const NodeId c = store_->child(node, k++);
-                    if (c >= dumped) continue;
-                    if (c != expected++) rowsInIdOrder_ = false;
-                    stack.push_back({c, 0});
-                } else {
-                    stack.pop_back();
-                }
-            }
-        }
+        rowsInIdOrder_ = store_->in_id_order();
         rows_.reserve(store_->top_level_count());
         for (std::size_t t = 0; t < store_->top_level_count(); ++t)
             rows_.push_back(store_->top_level(t));
@@ -211,8 +195,29 @@ void DumpTreeModel::expand(NodeId id) {
     if (row >= 0) insertVisible(row, id);
 }
 
+DumpTreeModel::NodeId DumpTreeModel::subtreeEnd(NodeId id) const {
+    if (store_->parent(id) == kNoNode) {  // up to the next top-level item
+        const std::size_t next = store_->row(id) + 1;
+        return next < store_->top_level_count() ? store_->top_level(next)
+                                                 : NodeId(store_->dump_size());
+    }
+    NodeId end = id + 1;
+    const NodeId n = NodeId(store_->dump_size());
+    while (end < n) {
+        const NodeId parent = store_->parent(end);
+        if (parent == kNoNode || parent < id) break;
+        ++end;
+    }
+    return end;
+}
+
 void DumpTreeModel::removeVisible(int row, NodeId id) {
-    const std::size_t below = countVisible(id);
+    // In id order the rows below the item are those up to its subtree's end.
+    const std::size_t below =
+        rowsInIdOrder_ && !grafted()
+            ? std::size_t(std::lower_bound(rows_.begin() + row + 1, rows_.end(), subtreeEnd(id)) -
+                          (rows_.begin() + row + 1))
+            : countVisible(id);
     if (below == 0) return;
     beginRemoveRows({}, row + 1, row + int(below));
     rows_.erase(rows_.begin() + row + 1, rows_.begin() + row + 1 + std::ptrdiff_t(below));
@@ -241,6 +246,19 @@ void DumpTreeModel::setSubtreeExpanded(NodeId id, bool expand, bool contained) {
     expanded_.resize(store_->size(), false);
     const int row = rowOf(id);
     if (row >= 0 && isExpanded(id)) removeVisible(row, id);
+    if (rowsInIdOrder_ && !grafted()) {
+        // The subtree is the ids up to its end; an item has children when
+        // the next id is its child.
+        const NodeId end = subtreeEnd(id);
+        for (NodeId k = id; k < end; ++k)
+            expanded_[k] = expand && k + 1 < end && store_->parent(k + 1) == k;
+        if (!expand || row < 0 || end <= id + 1) return;
+        beginInsertRows({}, row + 1, row + int(end - id - 1));
+        rows_.insert(rows_.begin() + row + 1, end - id - 1, kNoNode);
+        std::iota(rows_.begin() + row + 1, rows_.begin() + row + 1 + (end - id - 1), id + 1);
+        endInsertRows();
+        return;
+    }
     std::vector<NodeId> pending{id};
     while (!pending.empty()) {
         const NodeId node = pending.back();
@@ -263,8 +281,13 @@ void DumpTreeModel::expandEverything() {
     rows_.shrink_to_fit();
     rows_.reserve(store_->size());
     expanded_.resize(store_->size());
-    for (NodeId id = 0; id < store_->size(); ++id)
-        expanded_[id] = store_->first_child(id) != kNoNode;
+    if (rowsInIdOrder_ && !grafted()) {
+        for (NodeId id = 0; id < store_->size(); ++id)
+            expanded_[id] = id + 1 < store_->size() && store_->parent(id + 1) == id;
+    } else {
+        for (NodeId id = 0; id < store_->size(); ++id)
+            expanded_[id] = store_->first_child(id) != kNoNode;
+    }
     if (rowsInIdOrder_) {
         const NodeId dumped = NodeId(store_->dump_size());
         for (NodeId id = 0; id < dumped; ++id) {

@@ -84,6 +84,10 @@ class DumpTreeModel : public QAbstractListModel {
     // Lets the grafter add items below id (or its subtree); the rows and
     // flags follow the store.
     void graftBelow(NodeId id, bool subtree);
+    // In id order: the id after the node's last descendant.
+    NodeId subtreeEnd(NodeId id) const;
+    // Items were grafted into the store: the id-order shortcuts no longer hold.
+    bool grafted() const { return store_->size() != store_->dump_size(); }
     // Removes the rows of the visible items below the item at `row`.
     void removeVisible(int row, NodeId id);
     void setSubtreeExpanded(NodeId id, bool expand, bool contained = false);

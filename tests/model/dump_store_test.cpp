@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace varnel {
@@ -93,18 +96,21 @@ TEST(DumpStore, ParentIsTheLastNodeOneLevelUp) {
         const char *name;
         std::vector<int> levels;
         std::vector<NodeId> parents;
+        bool in_id_order;  // depth-first order is id order
     } cases[] = {
-        {"siblings", {0, 1, 2, 1, 2}, {kNone, 0, 1, 0, 3}},
-        {"gap without level 2", {0, 1, 3}, {kNone, 0, kNone}},
+        {"siblings", {0, 1, 2, 1, 2}, {kNone, 0, 1, 0, 3}, true},
+        {"gap without level 2", {0, 1, 3}, {kNone, 0, kNone}, true},
         // The level-2 node of an earlier branch stays in the table.
-        {"gap after level 2", {0, 1, 2, 1, 3}, {kNone, 0, 1, 0, 2}},
-        {"second top level", {0, 1, 0, 1}, {kNone, 0, kNone, 2}},
-        {"negative level", {0, -1, 1}, {kNone, kNone, 0}},
+        {"gap after level 2", {0, 1, 2, 1, 3}, {kNone, 0, 1, 0, 2}, false},
+        {"second top level", {0, 1, 0, 1}, {kNone, 0, kNone, 2}, true},
+        {"negative level", {0, -1, 1}, {kNone, kNone, 0}, false},
     };
     for (const Case &c : cases) {
         std::string text;
         for (int level : c.levels) text += rec(level, 0, 2, 0, "X");
-        EXPECT_EQ(parents(from(text)), c.parents) << c.name;
+        const DumpStore d = from(text);
+        EXPECT_EQ(parents(d), c.parents) << c.name;
+        EXPECT_EQ(d.in_id_order(), c.in_id_order) << c.name;
     }
 
     // Nesting as deep as the engine writes: every node under its real parent.
@@ -205,6 +211,92 @@ TEST(DumpStore, FilesReadLikeText) {
     }
     d.load_text("");
     EXPECT_TRUE(d.empty());
+}
+
+// Everything a reader can ask of an item, for comparing two stores.
+void expect_same_store(const DumpStore &a, const DumpStore &b, const std::string &what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (NodeId id = 0; id < a.size(); ++id) {
+        ASSERT_EQ(a.record(id), b.record(id)) << what << " item " << id;
+        ASSERT_EQ(a.label(id), b.label(id)) << what << " item " << id;
+        ASSERT_EQ(a.lines(id), b.lines(id)) << what << " item " << id;
+        ASSERT_EQ(a.parent(id), b.parent(id)) << what << " item " << id;
+        ASSERT_EQ(a.has_error(id), b.has_error(id)) << what << " item " << id;
+    }
+    EXPECT_EQ(a.total_errors(), b.total_errors()) << what;
+}
+
+// A dump given in two parts reads as the dump given whole, wherever it is
+// cut between lines: lines at the start of a part belong to the item
+// before them, in whichever part that is.
+TEST(DumpComposer, PartsReadAsTheWholeDump) {
+    const std::vector<std::string> lines = {"^0 0 2 9 : SEQUENCE\n",
+                                            "Error: Inconsistent object length.\n",
+                                            "^1 2 2 1 : INTEGER\n",
+                                            "5\n",
+                                            "^not a record\n",
+                                            "  Warning: Further data follows.\r\n",
+                                            "^1 5 2 2 : OCTET STRING\n",
+                                            "00 01\n",
+                                            std::string(700, 'x') + "\n",
+                                            "^-3 9 2 0 : NULL\n",
+                                            "last line"};
+    std::string whole;
+    for (const std::string &l : lines) whole += l;
+    const DumpStore expected = from(whole);
+    ASSERT_EQ(expected.size(), 4u);
+    for (std::size_t cut = 0; cut <= lines.size(); ++cut) {
+        std::string first, second;
+        for (std::size_t i = 0; i < lines.size(); ++i) (i < cut ? first : second) += lines[i];
+        DumpStore d;
+        DumpComposer c(d);
+        c.add_text(first, 0, 0);
+        c.add_text(second, 0, 0);
+        c.finish();
+        expect_same_store(d, expected, "cut before line " + std::to_string(cut));
+    }
+    // Lines asked for out of order, and across two stores, come out right.
+    DumpStore other = from(whole);
+    EXPECT_EQ(expected.line(1, 1), "  Warning: Further data follows.\r\n");
+    EXPECT_EQ(other.line(1, 0), "5\n");
+    EXPECT_EQ(expected.line(1, 0), "5\n");
+    EXPECT_EQ(expected.line(2, 2), std::string(189, 'x') + "\n");
+    EXPECT_EQ(expected.line(2, 1), std::string(511, 'x'));
+    EXPECT_EQ(expected.line(2, 4), "");
+}
+
+// A dump file read while another thread writes it, in bursts that end
+// anywhere in a line, gives the store the finished file gives.
+TEST(DumpComposer, FollowsAFileWhileItIsWritten) {
+    std::mt19937 rng(5);
+    std::string text;
+    for (int i = 0; text.size() < 1'500'000; ++i) {
+        text += rec(static_cast<int>(rng() % 4), i, 2, 1, std::string(rng() % 40, 'L'));
+        for (unsigned k = rng() % 3; k > 0; --k) text += std::string(rng() % 900, 'v') + "\n";
+    }
+    char name[] = "/tmp/dump_store_followXXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> done{false}, abandon{false};
+    std::thread writer([&] {
+        std::size_t p = 0;
+        while (p < text.size()) {
+            const std::size_t n = std::min<std::size_t>(text.size() - p, 1 + rng() % 70'000);
+            if (write(fd, text.data() + p, n) != static_cast<ssize_t>(n)) break;
+            p += n;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        close(fd);
+        done.store(true, std::memory_order_release);
+    });
+    DumpStore d;
+    DumpComposer c(d);
+    const bool ok = c.follow_file(name, 0, 0, done, abandon);
+    writer.join();
+    c.finish();
+    std::remove(name);  // a mapped dump stays readable
+    ASSERT_TRUE(ok);
+    expect_same_store(d, from(text), "followed file");
 }
 
 // The walk the search must agree with: children first, in order, then the
