@@ -199,7 +199,7 @@ DumpTreeModel::NodeId DumpTreeModel::subtreeEnd(NodeId id) const {
     if (store_->parent(id) == kNoNode) {  // up to the next top-level item
         const std::size_t next = store_->row(id) + 1;
         return next < store_->top_level_count() ? store_->top_level(next)
-                                                 : NodeId(store_->dump_size());
+                                                : NodeId(store_->dump_size());
     }
     NodeId end = id + 1;
     const NodeId n = NodeId(store_->dump_size());
