@@ -12,19 +12,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include "bench/bench_clock.h"
 #include "model/der_rules.h"
 #include "model/engine_run.h"
 #include "model/field_names.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-}  // namespace
+using bench::Clock;
+using bench::ms_since;
 
 int main(int argc, char **argv) {
     std::vector<std::string> files;

@@ -19,17 +19,15 @@
 #include <QFile>
 #include <QString>
 
+#include "bench/bench_clock.h"
 #include "engine/engine.h"
 #include "model/dump_store.h"
 #include "model/engine_run.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+using bench::Clock;
+using bench::ms_since;
 
 // A field of /proc/self/status in KiB (VmRSS, VmHWM), 0 where unavailable.
 long status_kib(const char *field) {

@@ -10,22 +10,12 @@
 #include "gui_support.h"
 #include "model/document.h"
 #include "model/selection.h"
+#include "tests/model/test_files.h"
 #include "views/tree_view.h"
 
 using NodeId = CAsn1TreeView::NodeId;
 
 namespace {
-
-// The item at a path of child indices from the first top-level item.
-NodeId ItemAt(const varnel::DumpStore &store, const std::string &path) {
-    NodeId id = store.top_level(0);
-    for (std::size_t pos = 0; pos < path.size() && id != varnel::DumpStore::kNoNode;) {
-        const std::size_t dot = path.find('.', pos);
-        id = store.child(id, std::stoul(path.substr(pos, dot - pos)));
-        pos = dot == std::string::npos ? path.size() : dot + 1;
-    }
-    return id;
-}
 
 // The CA certificate: basic constraints (cA TRUE) in an extension value.
 const char kCaCert[] = "tests/fixtures/inputs/ca.der";
@@ -56,8 +46,9 @@ class ContainedTreeTest : public QObject {
         const varnel::DumpStore &store = document_->store();
         DumpTreeModel *m = tree_->model();
         const std::size_t dumped = store.size();
-        const NodeId wrapper = ItemAt(store, kBasicConstraints);
-        const NodeId after = ItemAt(store, "1");  // signatureAlgorithm, the next row's item
+        const NodeId wrapper = varnel::test::item_at(store, kBasicConstraints);
+        const NodeId after =
+            varnel::test::item_at(store, "1");  // signatureAlgorithm, the next row's item
         const int row = m->indexOf(wrapper).row();
         QVERIFY(row >= 0);
         QCOMPARE(m->indexOf(after).row(), row + 1);
@@ -109,7 +100,7 @@ class ContainedTreeTest : public QObject {
         bytes[at + 1] = '\x09';
         Load(bytes);
         DumpTreeModel *m = tree_->model();
-        const NodeId wrapper = ItemAt(document_->store(), kBasicConstraints);
+        const NodeId wrapper = varnel::test::item_at(document_->store(), kBasicConstraints);
         QVERIFY(m->hasChildren(wrapper));
         QSignalSpy inserted(m, &QAbstractItemModel::rowsInserted);
         m->expand(wrapper);
@@ -124,7 +115,7 @@ class ContainedTreeTest : public QObject {
         DumpTreeModel *m = tree_->model();
         const varnel::DumpStore &store = document_->store();
         m->expandSubtree(store.top_level(0));
-        const NodeId ca = ItemAt(store, std::string(kBasicConstraints) + ".0.0");
+        const NodeId ca = varnel::test::item_at(store, std::string(kBasicConstraints) + ".0.0");
         QVERIFY(ca != varnel::DumpStore::kNoNode);
         QVERIFY(m->indexOf(ca).isValid());
         QCOMPARE(m->indexOf(ca).data().toString(), QStringLiteral("cA BOOLEAN"));

@@ -16,24 +16,13 @@
 namespace varnel {
 namespace {
 
+using test::item_at;
+
 using NodeId = DumpStore::NodeId;
 constexpr NodeId kNone = DumpStore::kNoNode;
 
 QString fixture(const std::string &name) {
     return QString::fromStdString(std::string(VARNEL_SOURCE_DIR "/tests/") + name);
-}
-
-// The item at a path of child indices from the first top-level item.
-NodeId item_at(const DumpStore &store, const std::string &path) {
-    NodeId id = store.top_level(0);
-    std::size_t pos = 0;
-    while (pos < path.size() && id != kNone) {
-        const std::size_t dot = path.find('.', pos);
-        const std::size_t k = std::stoul(path.substr(pos, dot - pos));
-        id = k < store.child_count(id) ? store.child(id, k) : kNone;
-        pos = dot == std::string::npos ? path.size() : dot + 1;
-    }
-    return id;
 }
 
 std::string path_of(const DumpStore &store, NodeId id) {

@@ -13,26 +13,15 @@
 #include "model/detail_text.h"
 #include "model/document.h"
 #include "model/item_search.h"
+#include "tests/model/test_files.h"
 
 namespace varnel {
 namespace {
 
+using test::item_at;
+
 QString fixture(const char *name) {
     return QStringLiteral(VARNEL_SOURCE_DIR "/tests/schema/files/") + QString::fromLatin1(name);
-}
-
-// The item at a path of child indices from the first top-level item ("" is
-// that item, "0.1" its first child's second child).
-DumpStore::NodeId item_at(const DumpStore &store, const std::string &path) {
-    DumpStore::NodeId id = store.top_level(0);
-    std::size_t pos = 0;
-    while (pos < path.size() && id != DumpStore::kNoNode) {
-        const std::size_t dot = path.find('.', pos);
-        const std::size_t k = std::stoul(path.substr(pos, dot - pos));
-        id = k < store.child_count(id) ? store.child(id, k) : DumpStore::kNoNode;
-        pos = dot == std::string::npos ? path.size() : dot + 1;
-    }
-    return id;
 }
 
 struct Case {

@@ -16,20 +16,10 @@
 namespace varnel {
 namespace {
 
+using test::item_at;
+
 QString module_file(const char *name) {
     return QStringLiteral(VARNEL_SOURCE_DIR "/tests/fixtures/modules/") + QString::fromLatin1(name);
-}
-
-DumpStore::NodeId item_at(const DumpStore &store, const std::string &path) {
-    DumpStore::NodeId id = store.top_level(0);
-    std::size_t pos = 0;
-    while (pos < path.size() && id != DumpStore::kNoNode) {
-        const std::size_t dot = path.find('.', pos);
-        const std::size_t k = std::stoul(path.substr(pos, dot - pos));
-        id = k < store.child_count(id) ? store.child(id, k) : DumpStore::kNoNode;
-        pos = dot == std::string::npos ? path.size() : dot + 1;
-    }
-    return id;
 }
 
 std::string label(const Document &doc, const std::string &path) {
