@@ -252,7 +252,7 @@ QString CChildFrame::decodeItemAs(varnel::DumpStore::NodeId node, const QString 
         report = tr("没有名为 %1 的类型。").arg(type);
     } else if (!fit.fits()) {
         report = tr("该项（%1）不符合类型 %2：它的标签不是该类型的，名称未作更改。")
-                     .arg(document_->field_names().labelFor(node), type);
+                     .arg(QString::fromStdString(document_->field_names().labelFor(node)), type);
     } else if (fit.unmatched == 0) {
         emit statusMessage(tr("已按 %1 解码该项").arg(type));
         return {};
@@ -260,9 +260,10 @@ QString CChildFrame::decodeItemAs(varnel::DumpStore::NodeId node, const QString 
         report = tr("该项只部分符合类型 %1：%n 项相符。", nullptr, int(fit.matched)).arg(type);
         const auto stop = varnel::DumpStore::NodeId(fit.first_unmatched);
         if (fit.has_unmatched && stop < store.size()) {
-            report += QLatin1Char('\n') + tr("在偏移 %1 处的“%2”不符，已选中该项。")
-                                              .arg(varnel::offset_text(store.record(stop)),
-                                                   document_->field_names().labelFor(stop));
+            report += QLatin1Char('\n') +
+                      tr("在偏移 %1 处的“%2”不符，已选中该项。")
+                          .arg(varnel::offset_text(store.record(stop)),
+                               QString::fromStdString(document_->field_names().labelFor(stop)));
             selection_->set_item(stop);
         } else {
             report += QLatin1Char('\n') + tr("缺少必需的成分。");

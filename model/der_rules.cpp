@@ -1,6 +1,5 @@
 #include "model/der_rules.h"
 
-#include <QMetaObject>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -291,26 +290,24 @@ std::vector<DerFinding> check_der_rules(const DumpStore &store, const FieldNames
     return out;
 }
 
-DerChecks::DerChecks(const DumpStore &store, const FieldNames &names, QObject *parent)
-    : QObject(parent) {
-    worker_ = std::thread([this, &store, &names] {
-        result_ = check_der_rules(store, names, &stop_);
+DerChecks::DerChecks(const DumpStore &store, const FieldNames &names,
+                     std::function<void()> on_done) {
+    worker_ = std::thread([this, &store, &names, on_done = std::move(on_done)] {
+        findings_ = check_der_rules(store, names, &stop_);
         if (stop_.load()) return;
-        // Runs on the object's own thread; dropped with the object.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                findings_ = std::move(result_);
-                done_ = true;
-                emit finished();
-            },
-            Qt::QueuedConnection);
+        done_.store(true, std::memory_order_release);
+        if (on_done) on_done();
     });
 }
 
 DerChecks::~DerChecks() {
     stop_ = true;
     if (worker_.joinable()) worker_.join();
+}
+
+const std::vector<DerFinding> &DerChecks::findings() const {
+    static const std::vector<DerFinding> none;
+    return done() ? findings_ : none;
 }
 
 }  // namespace varnel

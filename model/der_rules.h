@@ -5,14 +5,13 @@
 // indefinite lengths and constructed strings. The engine checks what the
 // octets alone show; these findings are the viewer's own. No windows.
 //
-//   DerChecks checks(document);              // starts on a worker thread
-//   ... checks.finished() is emitted on the thread that made it
-//   checks.findings()                        // in dump order
+//   DerChecks checks(store, names, on_done); // starts on a worker thread
+//   ... on_done() is called on that thread when the walk has ended
+//   checks.findings()                        // in dump order, once done()
 //
 //   check_der_rules(store, names)            // the same walk, here and now
 #pragma once
 
-#include <QObject>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -53,24 +52,23 @@ std::vector<DerFinding> check_der_rules(const DumpStore &store, const FieldNames
 
 // check_der_rules on a thread of its own. The store and the names must
 // outlive the object; destroying it stops the walk and waits for it.
-class DerChecks : public QObject {
-    Q_OBJECT
+// `on_done` is called on the worker thread once the walk has ended and was
+// not stopped; findings() may be read from then on.
+class DerChecks {
   public:
-    DerChecks(const DumpStore &store, const FieldNames &names, QObject *parent = nullptr);
-    ~DerChecks() override;
+    DerChecks(const DumpStore &store, const FieldNames &names, std::function<void()> on_done);
+    ~DerChecks();
+    DerChecks(const DerChecks &) = delete;
+    DerChecks &operator=(const DerChecks &) = delete;
 
-    bool done() const { return done_; }
-    // Empty until finished() was emitted.
-    const std::vector<DerFinding> &findings() const { return findings_; }
-
-  signals:
-    void finished();
+    bool done() const { return done_.load(std::memory_order_acquire); }
+    // Empty until done().
+    const std::vector<DerFinding> &findings() const;
 
   private:
     std::atomic<bool> stop_{false};
-    bool done_ = false;
-    std::vector<DerFinding> findings_;
-    std::vector<DerFinding> result_;  // written by the worker, taken over when it ends
+    std::atomic<bool> done_{false};
+    std::vector<DerFinding> findings_;  // written by the worker before done_
     std::thread worker_;
 };
 

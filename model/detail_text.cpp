@@ -70,11 +70,11 @@ namespace {
 QString with_field_lines(QString text, const DumpStore &store, const FieldNames &names,
                          DumpStore::NodeId id) {
     QString extra;
-    const QString field = names.fieldLine(id);
+    const QString field = QString::fromStdString(names.fieldLine(id));
     if (!field.isEmpty())
         extra += caption(QT_TRANSLATE_NOOP("DetailText", "字段      :  ")) + field +
                  QStringLiteral(u"\r\n");
-    const QString named = names.namedValue(id);
+    const QString named = QString::fromStdString(names.namedValue(id));
     if (!named.isEmpty())
         extra += caption(QT_TRANSLATE_NOOP("DetailText", "命名值    :  ")) + named +
                  QStringLiteral(u"\r\n");

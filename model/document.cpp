@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QMetaObject>
 
 #include "oidconfig/default_config.h"
 #include "oidconfig/oidconfig.h"
@@ -84,14 +85,26 @@ void Document::adopt(const QString &path, bool encapsulation_on, LoadResult &&re
 }
 
 void Document::startDerChecks() {
+    const std::uint64_t run = ++der_run_;
+    state_->der_finished = false;
     if (!der_checks_on_ || !state_->outcome.shown()) return;
-    state_->der = std::make_unique<DerChecks>(state_->result.dump, *state_->names);
-    connect(state_->der.get(), &DerChecks::finished, this, &Document::derChecksFinished);
+    // The walk ends on its own thread; the news is handed to this one, and
+    // dropped there when a newer state or run has come since.
+    state_->der = std::make_unique<DerChecks>(state_->result.dump, *state_->names, [this, run] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, run] {
+                if (run != der_run_) return;
+                state_->der_finished = true;
+                emit derChecksFinished();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 const std::vector<DerFinding> &Document::der_findings() const {
     static const std::vector<DerFinding> none;
-    return state_->der ? state_->der->findings() : none;
+    return state_->der && state_->der_finished ? state_->der->findings() : none;
 }
 
 void Document::reload() {

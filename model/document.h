@@ -158,6 +158,7 @@ class Document : public QObject {
         ProblemList problems;
         LoadOutcome outcome;
         std::unique_ptr<FieldNames> names;  // over `result`, so declared after it
+        bool der_finished = false;          // derChecksFinished() was emitted for `der`
         std::unique_ptr<DerChecks> der;     // over both: stopped and gone first
     };
     std::unique_ptr<State> empty_state() const;
@@ -180,7 +181,8 @@ class Document : public QObject {
     bool encapsulation_on_ = false;
     bool untitled_ = false;
     bool der_checks_on_ = true;
-    std::string given_bytes_;  // an untitled document's bytes, for reload()
+    std::uint64_t der_run_ = 0;  // the DER checks' run whose end is awaited
+    std::string given_bytes_;    // an untitled document's bytes, for reload()
     std::shared_ptr<const Definitions> definitions_ = builtin_definitions();
     std::unique_ptr<State> state_;
 };

@@ -238,57 +238,54 @@ std::string FieldNames::fieldName(NodeId id) const {
     return std::string(b.field.empty() ? b.alternative : b.field);
 }
 
-QString FieldNames::labelFor(NodeId id) const {
+std::string FieldNames::labelFor(NodeId id) const {
     return labelFor(id, binding(id));
 }
 
-QString FieldNames::labelFor(NodeId id, const Binding &b) const {
+std::string FieldNames::labelFor(NodeId id, const Binding &b) const {
     if (id >= store_.size()) return {};
-    const QString label = dump_text_to_qstring(store_.label(id));
+    // The dump's bytes as the window shows them, in UTF-8.
+    std::string label = dump_text_to_qstring(store_.label(id)).toStdString();
     if (!b.valid()) return label;
     const std::string_view field = b.field.empty() ? b.alternative : b.field;
     if (field.empty()) return label;
-    return QString::fromUtf8(field.data(), qsizetype(field.size())) + QLatin1Char(' ') + label;
+    return std::string(field) + ' ' + label;
 }
 
-QString FieldNames::fieldLine(NodeId id) const {
+std::string FieldNames::fieldLine(NodeId id) const {
     const Binding b = binding(id);
     if (!b.valid()) return {};
-    const std::string_view name = b.field.empty() ? b.alternative : b.field;
-    QString line = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    std::string line(b.field.empty() ? b.alternative : b.field);
     if (!b.type_name.empty()) {
-        if (!line.isEmpty()) line += QStringLiteral(": ");
-        line += QString::fromUtf8(b.type_name.data(), qsizetype(b.type_name.size()));
+        if (!line.empty()) line += ": ";
+        line += b.type_name;
     }
     if (!b.field.empty() && !b.alternative.empty() && b.alternative != b.type_name)
-        line += QStringLiteral(" (") +
-                QString::fromUtf8(b.alternative.data(), qsizetype(b.alternative.size())) +
-                QLatin1Char(')');
+        line += " (" + std::string(b.alternative) + ')';
     return line;
 }
 
-QString FieldNames::namedValue(NodeId id) const {
+std::string FieldNames::namedValue(NodeId id) const {
     return namedValue(id, binding(id));
 }
 
-QString FieldNames::namedValue(NodeId id, const Binding &b) const {
+std::string FieldNames::namedValue(NodeId id, const Binding &b) const {
     if (!b.valid() || b.wrapper) return {};
-    const std::string text = matcher_.value_text(source_, id, b);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return matcher_.value_text(source_, id, b);
 }
 
-QString FieldNames::valueFor(NodeId id) const {
+std::string FieldNames::valueFor(NodeId id) const {
     return valueFor(id, binding(id));
 }
 
-QString FieldNames::valueFor(NodeId id, const Binding &b) const {
+std::string FieldNames::valueFor(NodeId id, const Binding &b) const {
     if (id >= store_.size()) return {};
     const QString preview =
         with_meaning(value_preview(store_, id), item_meaning(store_, source_.bytes(), b, id));
-    const QString named = namedValue(id, b);
-    if (named.isEmpty()) return preview;
+    const std::string named = namedValue(id, b);
+    if (named.empty()) return preview.toStdString();
     if (preview.isEmpty() || bare_value(preview)) return named;
-    return named + QStringLiteral(" (") + preview + QLatin1Char(')');
+    return named + " (" + preview.toStdString() + ')';
 }
 
 bool FieldNames::containedRange(NodeId id, std::uint64_t &begin, std::uint64_t &length) const {

@@ -23,7 +23,6 @@
 // may be asked from more than one thread.
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -72,22 +71,23 @@ class FieldNames {
     // The field name (or the CHOICE alternative) shown before the label;
     // empty when the definitions name none.
     std::string fieldName(NodeId id) const;
+    // Texts are UTF-8.
     // The tree label: "serialNumber INTEGER", or the dump's label alone.
-    QString labelFor(NodeId id) const;
+    std::string labelFor(NodeId id) const;
     // "tbsCertificate: TBSCertificate", "Certificate" for a root; empty when unnamed.
-    QString fieldLine(NodeId id) const;
+    std::string fieldLine(NodeId id) const;
     // Named numbers and bits of the item's value; empty when none are named.
-    QString namedValue(NodeId id) const;
+    std::string namedValue(NodeId id) const;
     // The value column: the named value where the engine's preview is a
     // bare number or bit string, the named value before the preview in
     // parentheses where it says more, else the preview alone; with the
     // item's meaning (item_meaning) where it has one.
-    QString valueFor(NodeId id) const;
+    std::string valueFor(NodeId id) const;
     // The same three for a binding made elsewhere (a Walker's), so that a
     // walk over every item keeps no binding per item.
-    QString labelFor(NodeId id, const schema::Binding &b) const;
-    QString namedValue(NodeId id, const schema::Binding &b) const;
-    QString valueFor(NodeId id, const schema::Binding &b) const;
+    std::string labelFor(NodeId id, const schema::Binding &b) const;
+    std::string namedValue(NodeId id, const schema::Binding &b) const;
+    std::string valueFor(NodeId id, const schema::Binding &b) const;
 
     // Where the definitions say that the item (an OCTET STRING or BIT
     // STRING without children, not tried before) holds the encoding of a

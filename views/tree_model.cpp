@@ -337,7 +337,8 @@ QVariant DumpTreeModel::data(const QModelIndex &index, int role) const {
     if (id == kNoNode) return {};
     switch (role) {
         case Qt::DisplayRole:
-            return names_ ? names_->labelFor(id) : varnel::dump_text_to_qstring(store_->label(id));
+            return names_ ? QString::fromStdString(names_->labelFor(id))
+                          : varnel::dump_text_to_qstring(store_->label(id));
         case Qt::DecorationRole:
             if (store_->has_error(id)) return errorIcon();
             if (store_->has_warning(id)) return warningIcon();
@@ -353,7 +354,8 @@ QVariant DumpTreeModel::data(const QModelIndex &index, int role) const {
         case ExpandedRole:
             return isExpanded(id);
         case ValueRole:
-            return names_ ? names_->valueFor(id) : varnel::value_preview(*store_, id);
+            return names_ ? QString::fromStdString(names_->valueFor(id))
+                          : varnel::value_preview(*store_, id);
         case OffsetRole:
             return varnel::offset_text(store_->record(id));
         case HeaderLengthRole:

@@ -81,9 +81,9 @@ TEST(Contained, NamesAtGraftedItemsOfRealFiles) {
         ASSERT_NE(id, kNone);
         EXPECT_GE(id, before);
         const FieldNames &names = doc.field_names();
-        EXPECT_EQ(names.labelFor(id), QString::fromUtf8(c.label));
-        EXPECT_EQ(names.fieldLine(id), QString::fromUtf8(c.field));
-        EXPECT_EQ(names.valueFor(id), QString::fromUtf8(c.value));
+        EXPECT_EQ(names.labelFor(id), c.label);
+        EXPECT_EQ(names.fieldLine(id), c.field);
+        EXPECT_EQ(names.valueFor(id), c.value);
         // The grafted items lie inside the wrapper's content.
         const ItemRecord &w = store.record(wrapper);
         const ItemRecord &r = store.record(id);
@@ -158,8 +158,8 @@ TEST(Contained, ContentThatDoesNotFitStaysUnnamedAndIsNoError) {
     ASSERT_EQ(doc.expand_contained(other), 1u);
     const NodeId integer = s.child(other, 0);
     EXPECT_EQ(s.label(integer), "INTEGER");
-    EXPECT_EQ(doc.field_names().labelFor(integer), QStringLiteral("INTEGER"));
-    EXPECT_EQ(doc.field_names().fieldLine(integer), QString());
+    EXPECT_EQ(doc.field_names().labelFor(integer), "INTEGER");
+    EXPECT_EQ(doc.field_names().fieldLine(integer), "");
 
     EXPECT_EQ(doc.outcome().errors, errors);
     EXPECT_EQ(doc.problems().size(), problems);

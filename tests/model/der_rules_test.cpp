@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -165,20 +166,22 @@ TEST(DerRules, ChecksRunOffTheCallingThread) {
     Cert v1;
     v1.version = tlv(0xA0, tlv(0x02, raw({0x00})));
     Document doc;
-    doc.load_bytes(QStringLiteral("v1"), v1.encode(), false);
-    DerChecks checks(doc.store(), doc.field_names());
     int emitted = 0;
+    bool on_calling_thread = false;
     QEventLoop loop;
-    QObject::connect(&checks, &DerChecks::finished, &loop, [&] {
+    QObject::connect(&doc, &Document::derChecksFinished, &loop, [&] {
         ++emitted;
+        on_calling_thread = QThread::currentThread() == app.thread();
         loop.quit();
     });
+    doc.load_bytes(QStringLiteral("v1"), v1.encode(), false);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
+    QCoreApplication::processEvents();  // a second report would be queued by now
     EXPECT_EQ(emitted, 1);
-    ASSERT_TRUE(checks.done());
-    ASSERT_EQ(checks.findings().size(), 1u);
-    EXPECT_EQ(checks.findings()[0].rule, DerRule::default_encoded);
+    EXPECT_TRUE(on_calling_thread);
+    ASSERT_EQ(doc.der_findings().size(), 1u);
+    EXPECT_EQ(doc.der_findings()[0].rule, DerRule::default_encoded);
 }
 
 }  // namespace

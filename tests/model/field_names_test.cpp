@@ -76,9 +76,9 @@ TEST(FieldNames, NamesAtChosenItemsOfRealFiles) {
         const DumpStore::NodeId id = item_at(doc.store(), c.path);
         ASSERT_NE(id, DumpStore::kNoNode);
         const FieldNames &names = doc.field_names();
-        EXPECT_EQ(names.labelFor(id), QString::fromUtf8(c.label));
-        EXPECT_EQ(names.fieldLine(id), QString::fromUtf8(c.field));
-        EXPECT_EQ(names.valueFor(id), QString::fromUtf8(c.value));
+        EXPECT_EQ(names.labelFor(id), c.label);
+        EXPECT_EQ(names.fieldLine(id), c.field);
+        EXPECT_EQ(names.valueFor(id), c.value);
         const QString details = detail_text(doc.store(), id, names);
         if (*c.field)
             EXPECT_TRUE(details.contains(QStringLiteral(u"字段      :  ") +
@@ -99,9 +99,9 @@ TEST(FieldNames, UnreadableBytesAndItemsOutsideTheStoreStayUnnamed) {
     const FieldNames names(store, bytes);
     for (DumpStore::NodeId id : {0u, 1u, 2u, 3u, DumpStore::kNoNode}) {
         EXPECT_EQ(names.fieldName(id), "");
-        EXPECT_EQ(names.fieldLine(id), QString());
+        EXPECT_EQ(names.fieldLine(id), "");
     }
-    EXPECT_EQ(names.labelFor(1), QStringLiteral("INTEGER"));
+    EXPECT_EQ(names.labelFor(1), "INTEGER");
 }
 
 TEST(FieldNames, SearchFindsItemsByFieldName) {
@@ -137,17 +137,15 @@ TEST(FieldNames, ReloadDropsTheOldNames) {
     Document doc;
     doc.load(path, false);
     const DumpStore::NodeId serial = item_at(doc.store(), "0.1");
-    EXPECT_EQ(doc.field_names().labelFor(serial), QStringLiteral("serialNumber INTEGER"));
+    EXPECT_EQ(doc.field_names().labelFor(serial), "serialNumber INTEGER");
     // The same path now holds a CRL: nothing of the certificate's names stays.
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::copy(fixture("crl.der"), path));
     doc.reload();
-    EXPECT_EQ(doc.field_names().labelFor(item_at(doc.store(), "0.0")),
-              QStringLiteral("version INTEGER"));
-    EXPECT_EQ(doc.field_names().labelFor(item_at(doc.store(), "0.1")),
-              QStringLiteral("signature SEQUENCE"));
-    EXPECT_EQ(doc.field_names().labelFor(serial), QStringLiteral("algorithm OBJECT_IDENTIFIER"));
-    EXPECT_EQ(doc.field_names().fieldLine(0), QStringLiteral("CertificateList"));
+    EXPECT_EQ(doc.field_names().labelFor(item_at(doc.store(), "0.0")), "version INTEGER");
+    EXPECT_EQ(doc.field_names().labelFor(item_at(doc.store(), "0.1")), "signature SEQUENCE");
+    EXPECT_EQ(doc.field_names().labelFor(serial), "algorithm OBJECT_IDENTIFIER");
+    EXPECT_EQ(doc.field_names().fieldLine(0), "CertificateList");
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ QString fixture(const char *name) {
 QStringList values_of(const Document &doc) {
     QStringList out;
     for (DumpStore::NodeId id = 0; id < doc.store().size(); ++id)
-        out << doc.field_names().valueFor(id);
+        out << QString::fromStdString(doc.field_names().valueFor(id));
     return out;
 }
 

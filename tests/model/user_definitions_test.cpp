@@ -23,11 +23,11 @@ QString module_file(const char *name) {
 }
 
 std::string label(const Document &doc, const std::string &path) {
-    return doc.field_names().labelFor(item_at(doc.store(), path)).toStdString();
+    return doc.field_names().labelFor(item_at(doc.store(), path));
 }
 
 std::string value(const Document &doc, const std::string &path) {
-    return doc.field_names().valueFor(item_at(doc.store(), path)).toStdString();
+    return doc.field_names().valueFor(item_at(doc.store(), path));
 }
 
 std::string from_hex(const char *hex) {
@@ -55,7 +55,7 @@ TEST(UserDefinitions, LoadedModuleNamesItsFileAndTheDocumentFollowsChanges) {
     QObject::connect(&doc, &Document::namesChanged, [&] { ++changes; });
     doc.set_definitions(defs.definitions());
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(doc.field_names().fieldLine(item_at(doc.store(), "")).toStdString(), "Token");
+    EXPECT_EQ(doc.field_names().fieldLine(item_at(doc.store(), "")), "Token");
     const struct {
         const char *path, *label, *value;
     } names[] = {
@@ -76,8 +76,7 @@ TEST(UserDefinitions, LoadedModuleNamesItsFileAndTheDocumentFollowsChanges) {
         }
     }
     // The CHOICE's alternative, on its explicit tag.
-    EXPECT_EQ(doc.field_names().fieldLine(item_at(doc.store(), "3")).toStdString(),
-              "holder: Holder (userName)");
+    EXPECT_EQ(doc.field_names().fieldLine(item_at(doc.store(), "3")), "holder: Holder (userName)");
 
     // Kept across a reload; the built-in definitions back, the names go.
     doc.reload();
@@ -156,7 +155,7 @@ TEST(UserDefinitions, DecodeAsNamesAnItemOrSaysWhereTheTypeStops) {
     EXPECT_TRUE(fit.fits());
     EXPECT_EQ(fit.unmatched, 0u);
     EXPECT_EQ(doc.field_names().decodedAs(root), grant);
-    EXPECT_EQ(doc.field_names().fieldLine(root).toStdString(), "Grant");
+    EXPECT_EQ(doc.field_names().fieldLine(root), "Grant");
     EXPECT_EQ(label(doc, "0"), "resource IA5String");
     EXPECT_EQ(value(doc, "1"), "read, write");
 
@@ -167,7 +166,7 @@ TEST(UserDefinitions, DecodeAsNamesAnItemOrSaysWhereTheTypeStops) {
     EXPECT_GT(fit.unmatched, 0u);
     ASSERT_TRUE(fit.has_unmatched);
     EXPECT_EQ(fit.first_unmatched, item_at(doc.store(), "0"));
-    EXPECT_EQ(doc.field_names().fieldLine(root).toStdString(), "Token");
+    EXPECT_EQ(doc.field_names().fieldLine(root), "Token");
 
     // A type whose tag the item does not have changes nothing.
     fit = doc.decode_as(item_at(doc.store(), "0"), grant);
@@ -182,10 +181,10 @@ TEST(UserDefinitions, DecodeAsNamesAnItemOrSaysWhereTheTypeStops) {
     const DumpStore::NodeId issuer = item_at(tok.store(), "2");
     EXPECT_TRUE(tok.decode_as(issuer, s.find_type("Varnel-PKIX.RDNSequence")).fits());
     EXPECT_EQ(label(tok, "2"), "issuer SEQUENCE");
-    EXPECT_EQ(tok.field_names().fieldLine(issuer).toStdString(), "issuer: RDNSequence");
+    EXPECT_EQ(tok.field_names().fieldLine(issuer), "issuer: RDNSequence");
     EXPECT_EQ(label(tok, "2.0.0.1"), "value UTF8String");
     tok.decode_as(issuer, schema::no_type);
-    EXPECT_EQ(tok.field_names().fieldLine(issuer).toStdString(), "issuer: Name (rdnSequence)");
+    EXPECT_EQ(tok.field_names().fieldLine(issuer), "issuer: Name (rdnSequence)");
 }
 
 }  // namespace
