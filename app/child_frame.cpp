@@ -277,8 +277,7 @@ QString CChildFrame::decodeItemAs(varnel::DumpStore::NodeId node, const QString 
 }
 
 void CChildFrame::applyProportions(int cx, int cy) {
-    loadPanel_->setGeometry(0, 0, cx, cy);
-    outer_splitter->setGeometry(0, 0, cx, cy);
+    layoutLoadPanel();
     outer_splitter->setSizes({cx * 3 / 10, cx * 7 / 10});
     // The bars' widths come out of the lower panes, so the hex view keeps
     // its share exactly.
@@ -340,17 +339,28 @@ void CChildFrame::showLoadPanel(bool on) {
     cancelAction_->setEnabled(on);
     if (on) {
         updateLoadProgress();
-        loadPanel_->setGeometry(rect());
+        layoutLoadPanel();
         loadPanel_->show();
         loadPanel_->raise();
-        outer_splitter->hide();
         cancelButton_->setFocus(Qt::OtherFocusReason);
         progressTimer_->start();
     } else {
         progressTimer_->stop();
         loadPanel_->hide();
-        outer_splitter->show();
+        layoutLoadPanel();
     }
+}
+
+void CChildFrame::layoutLoadPanel() {
+    const bool strip = job_ && document_->loading();
+    auto *box = static_cast<QBoxLayout *>(loadPanel_->layout());
+    box->setDirection(strip ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    loadLabel_->setWordWrap(!strip);
+    loadLabel_->setAlignment(strip ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+    const int h = strip ? std::min(height(), box->sizeHint().height()) : 0;
+    outer_splitter->setGeometry(0, 0, width(), height() - h);
+    outer_splitter->setVisible(!job_ || strip);
+    if (job_) loadPanel_->setGeometry(strip ? QRect(0, height() - h, width(), h) : rect());
 }
 
 void CChildFrame::updateLoadProgress() {
@@ -374,10 +384,49 @@ void CChildFrame::updateLoadProgress() {
                                 .arg(name)
                                 .arg(share * 100, 0, 'f', 0)
                                 .arg(seconds, 0, 'f', 1));
+    updatePreview();
+}
+
+void CChildFrame::updatePreview() {
+    // Renewing the rows costs a little each time: often at first, then
+    // now and then until the preview holds all it takes.
+    constexpr qint64 kRenewEveryMs = 500;
+    if (!job_ || !previewWanted_ || job_->queued()) return;
+    const std::size_t ready = job_->preview_items();
+    const bool first = !document_->loading();
+    if (ready == 0 || (!first && ready <= document_->store().size())) return;
+    if (!first && previewClock_.elapsed() < kRenewEveryMs && !job_->preview_closed()) return;
+    varnel::LoadResult shot = job_->take_preview();
+    if (!shot.dump.size()) return;
+    const QString path = job_->path();
+    const bool encapsulation_on = job_->encapsulation_on();
+    adoptKeepingRows([&] { document_->adopt_preview(path, encapsulation_on, std::move(shot)); });
+    previewClock_.restart();
+    if (first) {
+        layoutLoadPanel();
+        treeView()->tree()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CChildFrame::adoptKeepingRows(const std::function<void()> &adopt) {
+    const bool keep = document_->loading();
+    CAsn1TreeView::RowsKept rows;
+    varnel::Selection::NodeId selected = varnel::Selection::kNoItem;
+    if (keep) {
+        rows = treeView()->keepRows();
+        selected = selection_->item();
+    }
+    adopt();
+    if (!keep || !document_->outcome().shown()) return;
+    treeView()->restoreRows(rows);
+    if (selected < document_->store().size()) selection_->set_item(selected);
 }
 
 void CChildFrame::load_document(const QString &path, bool encapsulation_on) {
     delete job_;  // a load still under way is replaced
+    job_ = nullptr;
+    if (document_->loading()) document_->clear();  // its first items are stale now
+    previewWanted_ = document_->path().isEmpty();
     job_ = varnel::LoadJob::start(path, encapsulation_on, this);
     connect(job_, &varnel::LoadJob::finished, this, &CChildFrame::onLoadFinished);
     showLoadPanel(true);
@@ -386,8 +435,9 @@ void CChildFrame::load_document(const QString &path, bool encapsulation_on) {
 void CChildFrame::onLoadFinished() {
     varnel::LoadJob *job = job_;
     job_ = nullptr;
+    adoptKeepingRows(
+        [&] { document_->adopt(job->path(), job->encapsulation_on(), job->take_result()); });
     showLoadPanel(false);
-    document_->adopt(job->path(), job->encapsulation_on(), job->take_result());
     job->deleteLater();
     if (keptView_) {
         const KeptView kept = std::move(*keptView_);
@@ -402,6 +452,8 @@ void CChildFrame::cancelLoad() {
     delete job_;
     job_ = nullptr;
     keptView_.reset();
+    // The first items of a cancelled load go with it.
+    if (document_->loading()) document_->clear();
     showLoadPanel(false);
     emit loadCancelled();
     if (document_->path().isEmpty()) {

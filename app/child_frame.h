@@ -4,9 +4,11 @@
 // them: the panes follow the selection and never call each other.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QSplitter>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -124,7 +126,16 @@ class CChildFrame : public QWidget {
     void createActions();
     void createLoadPanel();
     void showLoadPanel(bool on);
+    // The load panel over the whole frame, or as a strip below the panes
+    // while they show the load's first items.
+    void layoutLoadPanel();
     void updateLoadProgress();
+    // Shows the load's first items, and more of them as they come.
+    void updatePreview();
+    // Runs `adopt`, which replaces the document's state; when the state it
+    // replaces held a load's first items, the rows the user opened or
+    // closed, the top row and the selected item are kept.
+    void adoptKeepingRows(const std::function<void()> &adopt);
     void onLoadFinished();
     // What a reload keeps: the expanded rows and the selected item, by keys
     // that do not depend on the old store.
@@ -155,6 +166,10 @@ class CChildFrame : public QWidget {
     QTimer *progressTimer_ = nullptr;
     // Set while a reload of a shown file runs: put back when it ends.
     std::optional<KeptView> keptView_;
+    // The load's first items are shown while it runs (a window that showed
+    // nothing yet); when the preview was last renewed.
+    bool previewWanted_ = false;
+    QElapsedTimer previewClock_;
     int zoom_ = 0;
     int problemsHeight_ = 0;  // as dragged, kept in the settings; 0: its share
 };

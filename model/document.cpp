@@ -45,6 +45,7 @@ std::unique_ptr<Document::State> Document::make_state(LoadResult &&result) const
 
 void Document::beginLoad(const QString &path, bool encapsulation_on) {
     emit aboutToReload();
+    ++der_run_;  // what the old state's checks report is of no use now
     state_ = empty_state();
     path_ = path;
     encapsulation_on_ = encapsulation_on;
@@ -84,6 +85,18 @@ void Document::adopt(const QString &path, bool encapsulation_on, LoadResult &&re
     emit reloaded();
 }
 
+void Document::adopt_preview(const QString &path, bool encapsulation_on, LoadResult &&preview) {
+    beginLoad(path, encapsulation_on);
+    state_ = make_state(std::move(preview));
+    state_->preview = true;
+    emit reloaded();
+}
+
+void Document::clear() {
+    beginLoad(QString(), false);
+    emit reloaded();
+}
+
 void Document::startDerChecks() {
     const std::uint64_t run = ++der_run_;
     state_->der_finished = false;
@@ -119,12 +132,13 @@ void Document::reload(bool encapsulation_on) {
 }
 
 bool Document::holds_contained(NodeId id) const {
+    if (loading()) return false;  // the engine is busy with the load
     std::uint64_t begin = 0, length = 0;
     return field_names().containedRange(id, begin, length);
 }
 
 std::size_t Document::graft_contents(const std::vector<Contained> &found, bool wait) {
-    if (found.empty()) return 0;
+    if (found.empty() || loading()) return 0;
     std::vector<std::string_view> pieces;
     const std::string_view all = bytes();
     for (const Contained &c : found)

@@ -73,6 +73,15 @@ class Document : public QObject {
     // Takes the result of a load made elsewhere (run_load, or a dump read by
     // hand) as the new state, for `path`, exactly as load() would.
     void adopt(const QString &path, bool encapsulation_on, LoadResult &&result);
+    // Shows the first items of a load still running (LoadJob::take_preview)
+    // as the state until the next one: loading() is true, nothing is
+    // checked or grafted, and the ids are those the finished load will
+    // give the same items.
+    void adopt_preview(const QString &path, bool encapsulation_on, LoadResult &&preview);
+    // The state holds the first items of a load that has not ended.
+    bool loading() const { return state_->preview; }
+    // Back to no state at all (a preview whose load was cancelled).
+    void clear();
 
     const QString &path() const { return path_; }
     bool encapsulation_on() const { return encapsulation_on_; }
@@ -159,6 +168,7 @@ class Document : public QObject {
         LoadOutcome outcome;
         std::unique_ptr<FieldNames> names;  // over `result`, so declared after it
         bool der_finished = false;          // derChecksFinished() was emitted for `der`
+        bool preview = false;               // the first items of a load under way
         std::unique_ptr<DerChecks> der;     // over both: stopped and gone first
     };
     std::unique_ptr<State> empty_state() const;

@@ -1,6 +1,7 @@
 #include "model/dump_store.h"
 
 #include "model/dump_graft.h"
+#include "model/load_preview.h"
 #include "model/mapped_file.h"
 
 #include <algorithm>
@@ -201,6 +202,7 @@ class DumpStore::Builder {
         offset_shift_ = offset_shift;
         level_shift_ = level_shift;
     }
+    void set_preview(LoadPreview *preview) { preview_ = preview; }
 
     // Adds text that the store keeps (owned by `owner`) and takes its pieces.
     void add(const char *data, std::size_t n, std::shared_ptr<const void> owner,
@@ -254,6 +256,7 @@ class DumpStore::Builder {
                 r.level <= std::numeric_limits<std::int32_t>::max() - level_shift_)
                 r.level += level_shift_;
             if (!room(pos)) return;
+            if (preview_ && preview_->open()) show_item(r, begin, end);
             const NodeId id = static_cast<NodeId>(s_.nodes_.size());
             Node node{};
             node.offset = r.offset;
@@ -276,6 +279,7 @@ class DumpStore::Builder {
         if (s_.nodes_.empty()) return;  // before the first record line
         if (!room(pos)) return;
         const std::string_view line(begin, static_cast<std::size_t>(end - begin));
+        if (preview_ && preview_->open()) preview_->add_line(line);
         if (starts_with_marker(line, "Error: ")) {
             s_.flags_.back() |= kHasError;
             ++s_.total_errors_;
@@ -285,6 +289,17 @@ class DumpStore::Builder {
             ++s_.total_warnings_;
         }
         s_.text_size_ = pos + line.size();
+    }
+
+    // Hands a record line to the preview, with its numbers as placed.
+    void show_item(const ItemRecord &placed, const char *begin, const char *end) {
+        ItemRecord as_read;
+        const char *label = nullptr;
+        parse_numbers(begin, end, as_read, &label);
+        const std::string_view line(begin, static_cast<std::size_t>(end - begin));
+        preview_->add_item(placed, line, offset_shift_ == 0 && level_shift_ == 0,
+                           label ? std::string_view(label, static_cast<std::size_t>(end - label))
+                                 : std::string_view());
     }
 
     // Text positions are 32-bit numbers; what lies beyond is dropped.
@@ -299,6 +314,7 @@ class DumpStore::Builder {
     std::uint64_t next_begin_ = 0;
     std::uint32_t offset_shift_ = 0;
     std::int32_t level_shift_ = 0;
+    LoadPreview *preview_ = nullptr;
 };
 
 namespace {
@@ -453,6 +469,10 @@ void DumpComposer::add_text(std::string_view dump, std::uint32_t offset_shift,
                             std::int32_t level_shift) {
     builder_->shift(offset_shift, level_shift);
     feed_text(*builder_, dump);
+}
+
+void DumpComposer::set_preview(LoadPreview *preview) {
+    builder_->set_preview(preview);
 }
 
 std::size_t DumpComposer::size() const {

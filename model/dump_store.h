@@ -33,6 +33,7 @@ struct ItemRecord {
 bool record_contains(const ItemRecord &r, std::uint64_t offset);
 
 class DumpGrafts;
+class LoadPreview;
 
 class DumpStore {
   public:
@@ -212,6 +213,9 @@ class DumpComposer {
     bool follow_file(const std::string &path, std::uint32_t offset_shift, std::int32_t level_shift,
                      const std::atomic<bool> &writer_done, const std::atomic<bool> &abandon);
     void add_text(std::string_view dump, std::uint32_t offset_shift, std::int32_t level_shift);
+    // Hands the items read from now on to `preview` too, while it takes
+    // them (nullptr: to none). The preview must outlive the composer.
+    void set_preview(LoadPreview *preview);
     // Nodes added so far.
     std::size_t size() const;
     void finish();

@@ -287,6 +287,7 @@ void load_blocks(RecognisedInput &in, bool encapsulation_on, const QString &curr
     if (control) {
         control->total = static_cast<long long>(total);
         control->done = 0;
+        control->preview.set_bytes(result.bytes);
     }
 
     // Working files live in a directory of this load's own: created
@@ -321,6 +322,7 @@ void load_blocks(RecognisedInput &in, bool encapsulation_on, const QString &curr
     std::int64_t dumped = 0;  // dump octets of the blocks done
 
     DumpComposer composer(result.dump);
+    if (control) composer.set_preview(&control->preview);
     long engine_items = 0;
     for (std::size_t i = 0; i < result.blocks.size(); ++i) {
         const LoadedBlock &block = result.blocks[i];
@@ -471,6 +473,7 @@ LoadResult load_from_bytes(std::string file_bytes, bool encapsulation_on,
         RecognisedInput in = recognise_input(file_bytes);
         result.form = in.form;
         result.form_name = form_name(in);
+        if (control) control->preview.set_form_name(result.form_name);
         if (in.form == InputForm::nothing) {
             result.status = LoadResult::not_asn1;
             result.hint = recognition_hint(in);

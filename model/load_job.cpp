@@ -149,6 +149,26 @@ qint64 LoadJob::elapsed_ms() const {
     return started < 0 ? 0 : LoadQueue::instance().now_ms() - started;
 }
 
+std::size_t LoadJob::preview_items() const {
+    return task_->control.preview.items();
+}
+
+bool LoadJob::preview_closed() const {
+    return !task_->control.preview.open();
+}
+
+LoadResult LoadJob::take_preview() const {
+    LoadPreview::Snapshot shot = task_->control.preview.take();
+    LoadResult r;
+    r.form_name = std::move(shot.form_name);
+    r.bytes = std::move(shot.bytes);
+    r.dump.load_text(shot.text);
+    r.errors = static_cast<long>(r.dump.total_errors());
+    r.warnings = static_cast<long>(r.dump.total_warnings());
+    r.status = r.dump.empty() ? LoadResult::no_items : LoadResult::ok;
+    return r;
+}
+
 LoadResult LoadJob::take_result() {
     return std::move(task_->result);
 }

@@ -42,6 +42,15 @@ class LoadJob : public QObject {
     // Milliseconds since the engine started on this file (0 while queued).
     qint64 elapsed_ms() const;
 
+    // The first items of the load while it runs (model/load_preview.h):
+    // how many are ready, whether more will come before the end, and a
+    // load result holding them (status ok once there is one), for
+    // Document::adopt_preview(). The result's bytes are the input's first
+    // bytes only.
+    std::size_t preview_items() const;
+    bool preview_closed() const;
+    LoadResult take_preview() const;
+
     // The finished load, once: call after finished().
     LoadResult take_result();
 

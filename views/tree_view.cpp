@@ -342,3 +342,33 @@ void CAsn1TreeView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslateUi();
     QWidget::changeEvent(event);
 }
+
+CAsn1TreeView::RowsKept CAsn1TreeView::keepRows() const {
+    RowsKept kept;
+    const varnel::DumpStore *store = model_->store();
+    if (!store) return kept;
+    kept.shape.resize(store->size());
+    for (NodeId id = 0; id < store->size(); ++id)
+        kept.shape[id] = model_->hasChildren(id) ? (model_->isExpanded(id) ? 2 : 1) : 0;
+    kept.top = model_->nodeOf(tree_->indexAt(QPoint(1, 1)));
+    return kept;
+}
+
+void CAsn1TreeView::restoreRows(const RowsKept &kept) {
+    const varnel::DumpStore *store = model_->store();
+    if (!store) return;
+    const std::size_t n = std::min(kept.shape.size(), store->size());
+    for (NodeId id = 0; id < n; ++id) {
+        if (kept.shape[id] == 0 || !model_->hasChildren(id)) continue;
+        const bool expanded = kept.shape[id] == 2;
+        if (expanded == model_->isExpanded(id)) continue;
+        if (expanded)
+            model_->expand(id);
+        else
+            model_->collapse(id);
+    }
+    if (kept.top < store->size()) {
+        const QModelIndex top = model_->indexOf(kept.top);
+        if (top.isValid()) tree_->scrollTo(top, QAbstractItemView::PositionAtTop);
+    }
+}

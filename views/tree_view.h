@@ -7,6 +7,9 @@
 // expanded. The pane keeps item ids only, and none across a reload.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include <QHeaderView>
 #include <QWidget>
 
@@ -67,6 +70,17 @@ class CAsn1TreeView : public QWidget {
     DumpTreeControl *tree() const { return tree_; }
     // The item of the current row.
     NodeId currentNode() const;
+
+    // What the user did to the rows of a state that the next one extends
+    // (a load's first items, then more of them): which items were expanded
+    // or collapsed, and the item at the top of the view. Put back on the
+    // next state, where the same ids are the same items.
+    struct RowsKept {
+        std::vector<std::uint8_t> shape;  // per item: 0 no children, 1 collapsed, 2 expanded
+        NodeId top = kNoNode;
+    };
+    RowsKept keepRows() const;
+    void restoreRows(const RowsKept &kept);
 
   signals:
     // A line for the status bar (copy refused, file saved...).

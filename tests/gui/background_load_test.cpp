@@ -103,6 +103,50 @@ class BackgroundLoadTest : public QObject {
         QCOMPARE(frame_->childFrames().size(), 2);
     }
 
+    // The first rows show while the load runs, under a strip with the
+    // progress; what the user does to them (a selection, a collapsed item)
+    // stays when more rows come and when the load ends. A cancel then
+    // leaves nothing either.
+    void first_rows_show_while_loading_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("load ends") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void first_rows_show_while_loading() {
+        QFETCH(bool, cancel);
+        const QString path = sandbox_->File(QStringLiteral("huge.der"), ManyIntegers(3000000));
+        CChildFrame *child = frame_->openPath(path);
+        QTRY_VERIFY_WITH_TIMEOUT(child->document().loading(), 20000);
+        QVERIFY(child->isLoading());
+        QVERIFY(child->treeView()->isVisible());
+        auto *button = child->findChild<QPushButton *>(QStringLiteral("cancel_load"));
+        QVERIFY(button && button->isVisible());
+        QVERIFY(button->mapTo(child, QPoint(0, 0)).y() > child->treeView()->height());
+        DumpTreeModel *model = child->treeView()->model();
+        QVERIFY(model->rowCount() > 100);
+        QCOMPARE(child->document().store().record(0).offset, 0);
+
+        // An item chosen now is shown in the panes, and stays chosen.
+        child->selection().set_item(42);
+        QCOMPARE(child->treeView()->currentNode(), 42u);
+        if (cancel) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(frame_->childFrames().isEmpty());
+            return;
+        }
+        const std::size_t shown = child->document().store().size();
+        QTRY_VERIFY_WITH_TIMEOUT(child->document().store().size() > shown || !child->isLoading(),
+                                 20000);
+        if (child->isLoading()) QCOMPARE(child->selection().item(), 42u);
+        QVERIFY(gui_test::Loaded(child)->outcome().shown());
+        QVERIFY(!child->document().loading());
+        QVERIFY(!button->isVisible());
+        QCOMPARE(child->document().store().size(), 3000001u);
+        QCOMPARE(child->selection().item(), 42u);
+        QCOMPARE(child->treeView()->currentNode(), 42u);
+    }
+
     // A reload cancelled half way keeps the file the window showed.
     void cancelled_reload_keeps_the_shown_file() {
         const QString path = sandbox_->File(QStringLiteral("c.der"), gui_test::SampleDer());
