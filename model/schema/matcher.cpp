@@ -1,6 +1,7 @@
 #include "model/schema/matcher.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace varnel::schema {
 
@@ -269,21 +270,21 @@ Binding Matcher::bind_child(const ItemSource &src, ItemId item, const Binding &b
     }
 }
 
-std::vector<Binding> Matcher::bind_children(const ItemSource &src, ItemId item,
-                                            const Binding &b) const {
+std::vector<Binding> Matcher::bind_children(const ItemSource &src, ItemId item, const Binding &b,
+                                            std::size_t limit) const {
     const std::size_t n = src.child_count(item);
-    std::vector<Binding> out(n);
-    if (!b.valid() || n == 0) return out;
+    std::vector<Binding> out(std::min(n, limit));
+    if (!b.valid() || out.empty()) return out;
     if (!b.wrapper) {
         const Type &t = schema_->types[b.base];
         if (t.kind == Kind::sequence || t.kind == Kind::set) {
             Alignment a = align(src, item, t, n);
-            for (std::size_t i = 0; i < a.component_of.size(); ++i)
+            for (std::size_t i = 0; i < std::min(a.component_of.size(), out.size()); ++i)
                 out[i] = bind_component(src, item, b, t, a, i);
             return out;
         }
     }
-    for (std::size_t i = 0; i < n; ++i) out[i] = bind_child(src, item, b, i);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = bind_child(src, item, b, i);
     return out;
 }
 
@@ -356,6 +357,7 @@ Fit Matcher::measure(const ItemSource &src, ItemId root, TypeId type, std::size_
     struct Step {
         ItemId item;
         Binding b;
+        std::size_t rest = 0;  // unbound siblings after an unbound item, counted with it
     };
     std::vector<Step> stack;
     auto miss = [&](ItemId item) {
@@ -377,6 +379,7 @@ Fit Matcher::measure(const ItemSource &src, ItemId root, TypeId type, std::size_
         stack.pop_back();
         if (!s.b.valid()) {
             miss(s.item);
+            fit.unmatched += s.rest;
             continue;
         }
         ++visited;
@@ -388,6 +391,7 @@ Fit Matcher::measure(const ItemSource &src, ItemId root, TypeId type, std::size_
             continue;
         }
         std::vector<std::pair<ItemId, Binding>> kids;
+        std::optional<Step> unbound_tail;  // children past a SEQUENCE's components
         const Type *t = s.b.wrapper ? nullptr : &schema_->types[s.b.base];
         if (t && (t->kind == Kind::sequence_of || t->kind == Kind::set_of) &&
             n > sampled_elements) {
@@ -395,20 +399,32 @@ Fit Matcher::measure(const ItemSource &src, ItemId root, TypeId type, std::size_
                 kids.emplace_back(src.child(s.item, i), bind_child(src, s.item, s.b, i));
             kids.emplace_back(src.child(s.item, n - 1), bind_child(src, s.item, s.b, n - 1));
         } else {
-            if (t && (t->kind == Kind::sequence || t->kind == Kind::set))
-                fit.unmatched += align(src, s.item, *t, n).missing;
-            std::vector<Binding> bs = bind_children(src, s.item, s.b);
-            for (std::size_t i = 0; i < n; ++i)
+            std::size_t bindable = n;
+            if (t && (t->kind == Kind::sequence || t->kind == Kind::set)) {
+                const Alignment a = align(src, s.item, *t, n);
+                fit.unmatched += a.missing;
+                // Children after the last one a SEQUENCE's components take
+                // are all unbound: one step stands for them, however many.
+                if (t->kind == Kind::sequence) bindable = a.component_of.size();
+            }
+            std::vector<Binding> bs = bind_children(src, s.item, s.b, bindable);
+            for (std::size_t i = 0; i < bs.size(); ++i)
                 kids.emplace_back(src.child(s.item, i), std::move(bs[i]));
+            if (bs.size() < n)
+                unbound_tail = Step{src.child(s.item, bs.size()), {}, n - bs.size() - 1};
         }
+        if (unbound_tail) stack.push_back(std::move(*unbound_tail));
         // Unbound items wait on the stack too, so that the first one met is
         // the first in the file (depth first, siblings in order).
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
             stack.push_back({it->first, std::move(it->second)});
     }
     // Past the budget: unbound items still count.
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-        if (!it->b.valid()) miss(it->item);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (it->b.valid()) continue;
+        miss(it->item);
+        fit.unmatched += it->rest;
+    }
     return fit;
 }
 

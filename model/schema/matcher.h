@@ -104,7 +104,9 @@ class Matcher {
                        std::size_t index) const;
 
     // All children at once (one alignment for the lot).
-    std::vector<Binding> bind_children(const ItemSource &src, ItemId item, const Binding &b) const;
+    // Only the first `limit` children are bound when there are more.
+    std::vector<Binding> bind_children(const ItemSource &src, ItemId item, const Binding &b,
+                                       std::size_t limit = SIZE_MAX) const;
 
     // The type an OCTET STRING or BIT STRING item holds an encoding of, or no_type.
     TypeId contained_type(const Binding &b) const;

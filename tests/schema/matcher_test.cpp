@@ -197,6 +197,13 @@ TEST(Matcher, WorkOnAHugeListDoesNotGrowWithItsLength) {
     Fit fit = f.m.measure(list, 0, f.type("Entries"));
     EXPECT_EQ(fit.unmatched, 0u);
     EXPECT_LE(list.reads, 200u);
+    // Measured as a SEQUENCE of two components, the million children are
+    // all left over: counted, not bound one by one.
+    list.reads = 0;
+    Fit wrong = f.m.measure(list, 0, f.type("Entry"));
+    EXPECT_EQ(wrong.unmatched, 2u + 1000000u);
+    EXPECT_EQ(wrong.first_unmatched, list.child(0, 0));
+    EXPECT_LE(list.reads, 200u);
 }
 
 }  // namespace
