@@ -34,6 +34,14 @@
 #include "views/tree_model.h"
 #include "views/tree_view.h"
 
+namespace {
+
+// How often a load's progress is shown; more often until its first rows are.
+constexpr int kProgressEveryMs = 100;
+constexpr int kFirstRowsEveryMs = 20;
+
+}  // namespace
+
 CChildFrame::CChildFrame(QWidget *parent)
     : QWidget(parent),
       document_(std::make_unique<varnel::Document>()),
@@ -330,7 +338,7 @@ void CChildFrame::createLoadPanel() {
     connect(cancelAction_, &QAction::triggered, this, &CChildFrame::cancelLoad);
     addAction(cancelAction_);
     progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(100);
+    progressTimer_->setInterval(kProgressEveryMs);
     connect(progressTimer_, &QTimer::timeout, this, &CChildFrame::updateLoadProgress);
     loadPanel_->hide();
 }
@@ -338,6 +346,8 @@ void CChildFrame::createLoadPanel() {
 void CChildFrame::showLoadPanel(bool on) {
     cancelAction_->setEnabled(on);
     if (on) {
+        // Looked at often until the first rows are there.
+        progressTimer_->setInterval(previewWanted_ ? kFirstRowsEveryMs : kProgressEveryMs);
         updateLoadProgress();
         layoutLoadPanel();
         loadPanel_->show();
@@ -403,6 +413,7 @@ void CChildFrame::updatePreview() {
     adoptKeepingRows([&] { document_->adopt_preview(path, encapsulation_on, std::move(shot)); });
     previewClock_.restart();
     if (first) {
+        progressTimer_->setInterval(kProgressEveryMs);
         layoutLoadPanel();
         treeView()->tree()->setFocus(Qt::OtherFocusReason);
     }

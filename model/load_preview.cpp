@@ -11,6 +11,7 @@ LoadPreview::LoadPreview(std::size_t max_items, std::size_t max_text, std::size_
 
 void LoadPreview::set_bytes(std::string_view bytes) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (!open()) return;
     bytes_cut_ = bytes.size() > max_bytes_;
     bytes_.assign(bytes.substr(0, max_bytes_));
 }

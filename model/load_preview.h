@@ -27,8 +27,8 @@ struct ItemRecord;
 class LoadPreview {
   public:
     static constexpr std::size_t kMaxItems = 50000;
-    static constexpr std::size_t kMaxText = std::size_t{8} << 20;
-    static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
+    static constexpr std::size_t kMaxText = std::size_t{4} << 20;
+    static constexpr std::size_t kMaxBytes = std::size_t{1} << 20;
 
     explicit LoadPreview(std::size_t max_items = kMaxItems, std::size_t max_text = kMaxText,
                          std::size_t max_bytes = kMaxBytes);
@@ -38,6 +38,8 @@ class LoadPreview {
     void set_bytes(std::string_view bytes);
     // How the input was read ("DER", "PEM, 3 blocks"), for the window.
     void set_form_name(std::string_view name);
+    // Takes nothing from now on (a load no window looks at).
+    void stop() { open_.store(false, std::memory_order_relaxed); }
     // Still taking items (a cheap look, for the loader's hot path).
     bool open() const { return open_.load(std::memory_order_relaxed); }
     // A record line: `record_line` is the line as the dump gives it, used

@@ -1,5 +1,7 @@
 #include "views/tree_view.h"
 
+#include <QScrollBar>
+
 #include <QEvent>
 #include <QMenu>
 #include <QSettings>
@@ -349,8 +351,11 @@ CAsn1TreeView::RowsKept CAsn1TreeView::keepRows() const {
     if (!store) return kept;
     kept.shape.resize(store->size());
     for (NodeId id = 0; id < store->size(); ++id)
-        kept.shape[id] = model_->hasChildren(id) ? (model_->isExpanded(id) ? 2 : 1) : 0;
-    kept.top = model_->nodeOf(tree_->indexAt(QPoint(1, 1)));
+        kept.shape[id] = store->first_child(id) == kNoNode ? 0 : model_->isExpanded(id) ? 2 : 1;
+    // A view still at its start needs no scrolling back (which would lay
+    // out every row at once).
+    if (tree_->verticalScrollBar()->value() > 0)
+        kept.top = model_->nodeOf(tree_->indexAt(QPoint(1, 1)));
     return kept;
 }
 
@@ -359,7 +364,7 @@ void CAsn1TreeView::restoreRows(const RowsKept &kept) {
     if (!store) return;
     const std::size_t n = std::min(kept.shape.size(), store->size());
     for (NodeId id = 0; id < n; ++id) {
-        if (kept.shape[id] == 0 || !model_->hasChildren(id)) continue;
+        if (kept.shape[id] == 0 || store->first_child(id) == kNoNode) continue;
         const bool expanded = kept.shape[id] == 2;
         if (expanded == model_->isExpanded(id)) continue;
         if (expanded)
