@@ -150,7 +150,8 @@ class ItemToolsTest : public QObject {
         for (const Step &step : steps) {
             const NodeId before = tree_->currentNode();
             const bool found =
-                tree_->searchBar()->findText(QString::fromUtf8(step.query), step.forward);
+                tree_->searchBar()->findText(QString::fromUtf8(step.query), step.forward) ==
+                ItemSearchBar::Result::found;
             QCOMPARE(found, step.offset >= 0);
             if (!found) {
                 QCOMPARE(tree_->currentNode(), before);
@@ -209,12 +210,12 @@ class ItemToolsTest : public QObject {
         // The first byte counts when no hit was selected yet.
         hex->goToOffset(0);
         QCOMPARE(tree_->searchBar()->findBytes(QStringLiteral("3082"), true),
-                 ItemSearchBar::FindBytesResult::found);
+                 ItemSearchBar::Result::found);
         QCOMPARE(hex->CaretOffset(), 0u);
         QCOMPARE(tree_->searchBar()->findBytes(QStringLiteral("308"), true),
-                 ItemSearchBar::FindBytesResult::badQuery);
+                 ItemSearchBar::Result::badQuery);
         QCOMPARE(tree_->searchBar()->findBytes(QStringLiteral("DE AD BE EF"), true),
-                 ItemSearchBar::FindBytesResult::notFound);
+                 ItemSearchBar::Result::notFound);
         QCOMPARE(hex->CaretOffset(), 0u);
     }
 
