@@ -50,6 +50,7 @@ class ItemSearchBar : public QWidget {
     // How a search ended, or that it still runs (then searchFinished()
     // tells the end).
     enum class Result { found, notFound, badQuery, running };
+    Q_ENUM(Result)
     // Text in the items' labels and value lines (see varnel::ItemSearch),
     // from the selected item, wrapping: the match is selected.
     Result findText(const QString &query, bool forward);
