@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -20,8 +22,12 @@
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "app/varnel_app.h"
+#include "bench/bench_clock.h"
 #include "bench/gui_bench_setup.h"
+#include "model/blanks.h"
 #include "model/engine_run.h"
+#include "model/item_search.h"
+#include "model/selection.h"
 #include "views/hex_view.h"
 #include "views/item_actions.h"
 #include "views/problems_view.h"
@@ -33,6 +39,26 @@ namespace {
 using bench::Ms;
 using bench::ResetPeak;
 using bench::StatusKb;
+
+// A search in the bar as the user runs it: the first slice in the command,
+// the rest from the bar's timer until it is over.
+struct SearchTimes {
+    double total_ms = 0;    // until the hit is selected and painted
+    double longest_ms = 0;  // the longest the window thread did not get back to its events
+    double last_ms = 0;     // of which the last slice and the selection of the hit
+};
+
+// The first value line of a 16-octet INTEGER near the end of the dump (a
+// revoked entry's serial number, as the dump shows it in hex).
+std::string LateSerial(const varnel::DumpStore &store) {
+    int seen = 0;
+    for (auto id = store.size(); id-- > 0;) {
+        if (store.label(id) != "INTEGER" || store.line_count(id) == 0) continue;
+        const std::string_view line = store.line(id, 0);
+        if (line.size() >= 47 && ++seen == 5) return std::string(varnel::trimmed(line));
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -103,12 +129,65 @@ int main(int argc, char **argv) {
         frame.grab();
         return Ms(t);
     };
-    const double search_miss_ms =
-        timed([&] { tree->searchBar()->findText(QStringLiteral("no such text"), true); });
-    const double search_hit_ms =
-        timed([&] { tree->searchBar()->findText(QStringLiteral("cRLNumber"), true); });
-    const double hex_miss_ms =
-        timed([&] { tree->searchBar()->findBytes(QStringLiteral("DE AD BE EF BA BE"), true); });
+    // A 0 ms timer comes round once each pass of the event loop: the gaps
+    // between its shots are the waits of whatever else was queued.
+    ItemSearchBar *bar = tree->searchBar();
+    const auto searched = [&](auto &&command) {
+        SearchTimes times;
+        bench::Clock::time_point last = bench::Clock::now();
+        const auto shot = [&] {
+            times.longest_ms = std::max(times.longest_ms, bench::ms_since(last));
+            last = bench::Clock::now();
+        };
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, shot);
+        t.start();
+        probe.start();
+        command();  // runs the first slice
+        shot();
+        if (bar->searching()) {
+            QEventLoop loop;
+            QObject::connect(bar, &ItemSearchBar::searchFinished, &loop, &QEventLoop::quit);
+            loop.exec();
+            const double before = times.longest_ms;
+            times.longest_ms = 0;
+            shot();  // the last slice and the hit's selection
+            times.last_ms = times.longest_ms;
+            times.longest_ms = std::max(before, times.last_ms);
+        }
+        probe.stop();
+        QApplication::processEvents();
+        frame.grab();
+        times.total_ms = Ms(t);
+        return times;
+    };
+    const varnel::DumpStore &store = child->document().store();
+    const varnel::FieldNames &names = child->document().field_names();
+    const std::string serial = LateSerial(store);
+    const QString serialText = QString::fromStdString(serial);
+    const auto one_call = [&](std::string_view query, varnel::DumpStore::NodeId from) {
+        t.start();
+        varnel::ItemSearch(query).find(store, from, true, &names);
+        return Ms(t);
+    };
+    const auto first = child->document().first_top_level();
+    // In one call (no window), from the first item.
+    const double miss_call_ms = one_call("no such text", first);
+    const double serial_call_ms = one_call(serial, first);
+    const double crl_number_call_ms = one_call("cRLNumber", first);
+    tree->ShowItem(first);
+    const SearchTimes search_miss =
+        searched([&] { bar->findText(QStringLiteral("no such text"), true); });
+    const SearchTimes search_hit =
+        searched([&] { bar->findText(QStringLiteral("cRLNumber"), true); });
+    tree->ShowItem(first);
+    const SearchTimes search_serial = searched([&] { bar->findText(serialText, true); });
+    const bool serial_found = varnel::trimmed(store.line(tree->currentNode(), 0)) == serial;
+    const SearchTimes hex_miss =
+        searched([&] { bar->findBytes(QStringLiteral("DE AD BE EF BA BE"), true); });
+    tree->ShowItem(first);
+    const SearchTimes hex_serial = searched([&] { bar->findBytes(serialText, true); });
     const double go_to_ms = timed([&] { child->goToOffset(QString::number(size - 10)); });
     const double column_ms = timed([&] {
         tree->header()->resizeSection(kValueColumn, tree->header()->sectionSize(kValueColumn) + 40);
@@ -147,9 +226,25 @@ int main(int argc, char **argv) {
     std::printf("caret move: first            %.2f ms\n", first_caret_ms);
     std::printf("caret move: median / max     %.2f / %.2f ms (of %zu)\n",
                 caret_ms[caret_ms.size() / 2], caret_ms.back(), caret_ms.size());
-    std::printf("text search, no match        %.0f ms\n", search_miss_ms);
-    std::printf("text search, match at end   %.0f ms\n", search_hit_ms);
-    std::printf("hex search, no match         %.0f ms\n", hex_miss_ms);
+    std::printf("serial number searched for   %s (%s)\n", serial.c_str(),
+                serial_found ? "found" : "NOT FOUND");
+    std::printf(
+        "search in slices: whole search / longest wait of the window thread / of which"
+        " the last slice and the hit's selection\n");
+    std::printf("  text, no match             %.0f / %.1f / %.1f ms\n", search_miss.total_ms,
+                search_miss.longest_ms, search_miss.last_ms);
+    std::printf("  text, cRLNumber at the end %.0f / %.1f / %.1f ms\n", search_hit.total_ms,
+                search_hit.longest_ms, search_hit.last_ms);
+    std::printf("  text, a late serial number %.0f / %.1f / %.1f ms\n", search_serial.total_ms,
+                search_serial.longest_ms, search_serial.last_ms);
+    std::printf("  hex, no match              %.0f / %.1f / %.1f ms\n", hex_miss.total_ms,
+                hex_miss.longest_ms, hex_miss.last_ms);
+    std::printf("  hex, a late serial number  %.0f / %.1f / %.1f ms\n", hex_serial.total_ms,
+                hex_serial.longest_ms, hex_serial.last_ms);
+    std::printf("search in one call (ItemSearch::find, from the first item)\n");
+    std::printf("  text, no match             %.0f ms\n", miss_call_ms);
+    std::printf("  text, cRLNumber at the end %.0f ms\n", crl_number_call_ms);
+    std::printf("  text, a late serial number %.0f ms\n", serial_call_ms);
     std::printf("go to offset                 %.1f ms\n", go_to_ms);
     std::printf("column widened (repaint)     %.0f ms\n", column_ms);
     std::printf("rows laid out again          %.0f ms\n", relayout_ms);
