@@ -46,7 +46,13 @@ struct SearchTimes {
     double total_ms = 0;    // until the hit is selected and painted
     double longest_ms = 0;  // the longest the window thread did not get back to its events
     double last_ms = 0;     // of which the last slice and the selection of the hit
+    double cpu_ms = 0;      // CPU time of the window thread meanwhile
 };
+
+// CPU time of the calling thread.
+double ThreadCpuMs() {
+    return bench::CpuMs(RUSAGE_THREAD);
+}
 
 // The first value line of a 16-octet INTEGER near the end of the dump (a
 // revoked entry's serial number, as the dump shows it in hex).
@@ -142,6 +148,7 @@ int main(int argc, char **argv) {
         QTimer probe;
         probe.setInterval(0);
         QObject::connect(&probe, &QTimer::timeout, shot);
+        const double cpu_before = ThreadCpuMs();
         t.start();
         probe.start();
         command();  // runs the first slice
@@ -157,6 +164,7 @@ int main(int argc, char **argv) {
             times.longest_ms = std::max(before, times.last_ms);
         }
         probe.stop();
+        times.cpu_ms = ThreadCpuMs() - cpu_before;
         QApplication::processEvents();
         frame.grab();
         times.total_ms = Ms(t);
@@ -166,16 +174,27 @@ int main(int argc, char **argv) {
     const varnel::FieldNames &names = child->document().field_names();
     const std::string serial = LateSerial(store);
     const QString serialText = QString::fromStdString(serial);
+    // Elapsed and CPU time of ItemSearch::find alone.
+    struct CallTimes {
+        double ms, cpu_ms;
+    };
     const auto one_call = [&](std::string_view query, varnel::DumpStore::NodeId from) {
+        const double cpu_before = ThreadCpuMs();
         t.start();
         varnel::ItemSearch(query).find(store, from, true, &names);
-        return Ms(t);
+        return CallTimes{Ms(t), ThreadCpuMs() - cpu_before};
     };
+    // The window thread left alone for a while, as the yardstick of the waits.
+    const SearchTimes idle = searched([&] {
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
     const auto first = child->document().first_top_level();
     // In one call (no window), from the first item.
-    const double miss_call_ms = one_call("no such text", first);
-    const double serial_call_ms = one_call(serial, first);
-    const double crl_number_call_ms = one_call("cRLNumber", first);
+    const CallTimes miss_call = one_call("no such text", first);
+    const CallTimes serial_call = one_call(serial, first);
+    const CallTimes crl_number_call = one_call("cRLNumber", first);
     tree->ShowItem(first);
     const SearchTimes search_miss =
         searched([&] { bar->findText(QStringLiteral("no such text"), true); });
@@ -229,22 +248,23 @@ int main(int argc, char **argv) {
     std::printf("serial number searched for   %s (%s)\n", serial.c_str(),
                 serial_found ? "found" : "NOT FOUND");
     std::printf(
-        "search in slices: whole search / longest wait of the window thread / of which"
-        " the last slice and the hit's selection\n");
-    std::printf("  text, no match             %.0f / %.1f / %.1f ms\n", search_miss.total_ms,
-                search_miss.longest_ms, search_miss.last_ms);
-    std::printf("  text, cRLNumber at the end %.0f / %.1f / %.1f ms\n", search_hit.total_ms,
-                search_hit.longest_ms, search_hit.last_ms);
-    std::printf("  text, a late serial number %.0f / %.1f / %.1f ms\n", search_serial.total_ms,
-                search_serial.longest_ms, search_serial.last_ms);
-    std::printf("  hex, no match              %.0f / %.1f / %.1f ms\n", hex_miss.total_ms,
-                hex_miss.longest_ms, hex_miss.last_ms);
-    std::printf("  hex, a late serial number  %.0f / %.1f / %.1f ms\n", hex_serial.total_ms,
-                hex_serial.longest_ms, hex_serial.last_ms);
-    std::printf("search in one call (ItemSearch::find, from the first item)\n");
-    std::printf("  text, no match             %.0f ms\n", miss_call_ms);
-    std::printf("  text, cRLNumber at the end %.0f ms\n", crl_number_call_ms);
-    std::printf("  text, a late serial number %.0f ms\n", serial_call_ms);
+        "search in slices: whole search, its CPU time / longest wait of the window thread, of"
+        " which the last slice and the hit's selection\n");
+    const auto print = [](const char *what, const SearchTimes &times) {
+        std::printf("  %-26s %.0f, %.0f / %.1f, %.1f ms\n", what, times.total_ms, times.cpu_ms,
+                    times.longest_ms, times.last_ms);
+    };
+    print("(none: 1 s idle)", idle);
+    print("text, no match", search_miss);
+    print("text, cRLNumber at the end", search_hit);
+    print("text, a late serial number", search_serial);
+    print("hex, no match", hex_miss);
+    print("hex, a late serial number", hex_serial);
+    std::printf("search in one call (ItemSearch::find from the first item), its CPU time\n");
+    std::printf("  text, no match             %.0f, %.0f ms\n", miss_call.ms, miss_call.cpu_ms);
+    std::printf("  text, cRLNumber at the end %.0f, %.0f ms\n", crl_number_call.ms,
+                crl_number_call.cpu_ms);
+    std::printf("  text, a late serial number %.0f, %.0f ms\n", serial_call.ms, serial_call.cpu_ms);
     std::printf("go to offset                 %.1f ms\n", go_to_ms);
     std::printf("column widened (repaint)     %.0f ms\n", column_ms);
     std::printf("rows laid out again          %.0f ms\n", relayout_ms);
