@@ -51,8 +51,9 @@ ItemSearchBar::ItemSearchBar(const varnel::Document &document, varnel::Selection
       next_(new QToolButton(this)),
       status_(new QLabel(this)),
       close_(new QToolButton(this)),
-      progress_(new QProgressBar(this)),
-      stop_(new QToolButton(this)),
+      progressRow_(new QWidget(this)),
+      progress_(new QProgressBar(progressRow_)),
+      stop_(new QToolButton(progressRow_)),
       slices_(new QTimer(this)) {
     setObjectName(QStringLiteral("search_bar"));
     edit_->setObjectName(QStringLiteral("search_edit"));
@@ -73,25 +74,30 @@ ItemSearchBar::ItemSearchBar(const varnel::Document &document, varnel::Selection
     layout->addWidget(mode_);
     layout->addWidget(previous_);
     layout->addWidget(next_);
-    layout->addWidget(progress_);
-    layout->addWidget(stop_);
     layout->addWidget(close_);
-    progress_->setObjectName(QStringLiteral("search_progress"));
-    progress_->setRange(0, 1000);
-    progress_->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 14);
-    progress_->hide();
-    stop_->setObjectName(QStringLiteral("search_stop"));
-    stop_->hide();
-    // The status line sits under the field so the bar stays narrow.
+    // The status line and a long search's progress sit under the field so
+    // the bar stays narrow.
     status_->setObjectName(QStringLiteral("search_status"));
     status_->setContentsMargins(4, 0, 4, 2);
     status_->hide();
+    progress_->setObjectName(QStringLiteral("search_progress"));
+    progress_->setRange(0, 1000);
+    progress_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 4);
+    stop_->setObjectName(QStringLiteral("search_stop"));
+    progressRow_->setObjectName(QStringLiteral("search_progress_row"));
+    auto *progressLayout = new QHBoxLayout(progressRow_);
+    progressLayout->setContentsMargins(4, 0, 2, 2);
+    progressLayout->setSpacing(2);
+    progressLayout->addWidget(progress_, 1);
+    progressLayout->addWidget(stop_);
+    progressRow_->hide();
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(row);
     stack->addWidget(status_);
+    stack->addWidget(progressRow_);
 
     edit_->installEventFilter(this);
     connect(next_, &QToolButton::clicked, this, [this] { find(true); });
@@ -229,8 +235,7 @@ bool ItemSearchBar::runSlice() {
     }
     if (!done && started_.elapsed() >= progressDelayMs_) {
         progress_->setValue(total ? int(read * 1000 / total) : 0);
-        progress_->show();
-        stop_->show();
+        progressRow_->show();
     }
     return done;
 }
@@ -267,8 +272,7 @@ void ItemSearchBar::dropSearch() {
     slices_->stop();
     text_.reset();
     bytes_.reset();
-    progress_->hide();
-    stop_->hide();
+    progressRow_->hide();
 }
 
 void ItemSearchBar::stopSearch() {

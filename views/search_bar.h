@@ -112,6 +112,7 @@ class ItemSearchBar : public QWidget {
     QToolButton *next_;
     QLabel *status_;
     QToolButton *close_;
+    QWidget *progressRow_;  // the progress and the stop button
     QProgressBar *progress_;
     QToolButton *stop_;
     QTimer *slices_;
