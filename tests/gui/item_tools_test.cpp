@@ -294,7 +294,8 @@ class ItemToolsTest : public QObject {
         QCOMPARE(bar->findText(QStringLiteral("notAfter"), true), ItemSearchBar::Result::running);
         QApplication::processEvents();
         QVERIFY(bar->searching());
-        document.set_definitions(varnel::builtin_definitions());
+        document.set_definitions(
+            std::make_shared<varnel::Definitions>(*varnel::builtin_definitions()));
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(tree_->document().store().record(tree_->currentNode()).offset, kNotBefore + 15);
 
