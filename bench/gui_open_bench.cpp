@@ -47,6 +47,10 @@ struct SearchTimes {
     double longest_ms = 0;  // the longest the window thread did not get back to its events
     double last_ms = 0;     // of which the last slice and the selection of the hit
     double cpu_ms = 0;      // CPU time of the window thread meanwhile
+    // The most CPU time the window thread spent between two turns of its
+    // event loop: the longest wait with the time the thread was not
+    // running taken out (on a busy machine the elapsed waits include that).
+    double longest_cpu_ms = 0;
 };
 
 // CPU time of the calling thread.
@@ -141,9 +145,13 @@ int main(int argc, char **argv) {
     const auto searched = [&](auto &&command) {
         SearchTimes times;
         bench::Clock::time_point last = bench::Clock::now();
+        double last_cpu = ThreadCpuMs();
         const auto shot = [&] {
+            const double cpu = ThreadCpuMs();
             times.longest_ms = std::max(times.longest_ms, bench::ms_since(last));
+            times.longest_cpu_ms = std::max(times.longest_cpu_ms, cpu - last_cpu);
             last = bench::Clock::now();
+            last_cpu = cpu;
         };
         QTimer probe;
         probe.setInterval(0);
@@ -249,10 +257,10 @@ int main(int argc, char **argv) {
                 serial_found ? "found" : "NOT FOUND");
     std::printf(
         "search in slices: whole search, its CPU time / longest wait of the window thread, of"
-        " which the last slice and the hit's selection\n");
+        " which the last slice and the hit's selection / longest CPU time between two turns\n");
     const auto print = [](const char *what, const SearchTimes &times) {
-        std::printf("  %-26s %.0f, %.0f / %.1f, %.1f ms\n", what, times.total_ms, times.cpu_ms,
-                    times.longest_ms, times.last_ms);
+        std::printf("  %-26s %.0f, %.0f / %.1f, %.1f / %.1f ms\n", what, times.total_ms,
+                    times.cpu_ms, times.longest_ms, times.last_ms, times.longest_cpu_ms);
     };
     print("(none: 1 s idle)", idle);
     print("text, no match", search_miss);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <optional>
@@ -51,6 +52,7 @@ ItemSearchBar::ItemSearchBar(const varnel::Document &document, varnel::Selection
       next_(new QToolButton(this)),
       status_(new QLabel(this)),
       close_(new QToolButton(this)),
+      switcher_(new QStackedWidget(this)),
       progressRow_(new QWidget(this)),
       progress_(new QProgressBar(progressRow_)),
       stop_(new QToolButton(progressRow_)),
@@ -72,32 +74,37 @@ ItemSearchBar::ItemSearchBar(const varnel::Document &document, varnel::Selection
     layout->addWidget(label);
     layout->addWidget(edit_, 1);
     layout->addWidget(mode_);
-    layout->addWidget(previous_);
-    layout->addWidget(next_);
-    layout->addWidget(close_);
-    // The status line and a long search's progress sit under the field so
-    // the bar stays narrow.
-    status_->setObjectName(QStringLiteral("search_status"));
-    status_->setContentsMargins(4, 0, 4, 2);
-    status_->hide();
+    // While a long search runs, its progress and a stop button stand where
+    // next and previous are: the bar keeps its size, the tree its rows.
+    auto *buttons = new QWidget(this);
+    auto *buttonsLayout = new QHBoxLayout(buttons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    buttonsLayout->setSpacing(2);
+    buttonsLayout->addWidget(previous_);
+    buttonsLayout->addWidget(next_);
     progress_->setObjectName(QStringLiteral("search_progress"));
     progress_->setRange(0, 1000);
-    progress_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 4);
     stop_->setObjectName(QStringLiteral("search_stop"));
-    progressRow_->setObjectName(QStringLiteral("search_progress_row"));
     auto *progressLayout = new QHBoxLayout(progressRow_);
-    progressLayout->setContentsMargins(4, 0, 2, 2);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
     progressLayout->setSpacing(2);
     progressLayout->addWidget(progress_, 1);
     progressLayout->addWidget(stop_);
-    progressRow_->hide();
+    switcher_->addWidget(buttons);
+    switcher_->addWidget(progressRow_);
+    switcher_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(switcher_);
+    layout->addWidget(close_);
+    // The status line sits under the field so the bar stays narrow.
+    status_->setObjectName(QStringLiteral("search_status"));
+    status_->setContentsMargins(4, 0, 4, 2);
+    status_->hide();
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(row);
     stack->addWidget(status_);
-    stack->addWidget(progressRow_);
 
     edit_->installEventFilter(this);
     connect(next_, &QToolButton::clicked, this, [this] { find(true); });
@@ -136,6 +143,11 @@ void ItemSearchBar::retranslateUi() {
     next_->setToolTip(tr("查找下一个 (F3)"));
     close_->setToolTip(tr("关闭查找栏 (Esc)"));
     progress_->setFormat(tr("正在查找… %p%"));
+    // Wide enough for its text at 100 %.
+    QString widest = progress_->format();
+    widest.replace(QLatin1String("%p"), QLatin1String("100"));
+    progress_->setMinimumWidth(progress_->fontMetrics().horizontalAdvance(widest) +
+                               progress_->fontMetrics().horizontalAdvance(QLatin1Char('M')));
     stop_->setText(tr("停止"));
     stop_->setToolTip(tr("停止查找 (Esc)"));
     edit_->setPlaceholderText(mode_->currentIndex() == kHexMode ? tr("字节，如 30 82 01 0A")
@@ -235,7 +247,7 @@ bool ItemSearchBar::runSlice() {
     }
     if (!done && started_.elapsed() >= progressDelayMs_) {
         progress_->setValue(total ? int(read * 1000 / total) : 0);
-        progressRow_->show();
+        switcher_->setCurrentWidget(progressRow_);
     }
     return done;
 }
@@ -272,7 +284,7 @@ void ItemSearchBar::dropSearch() {
     slices_->stop();
     text_.reset();
     bytes_.reset();
-    progressRow_->hide();
+    switcher_->setCurrentIndex(0);
 }
 
 void ItemSearchBar::stopSearch() {

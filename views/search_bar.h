@@ -28,6 +28,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QStackedWidget;
 class QTimer;
 class QToolButton;
 
@@ -112,7 +113,8 @@ class ItemSearchBar : public QWidget {
     QToolButton *next_;
     QLabel *status_;
     QToolButton *close_;
-    QWidget *progressRow_;  // the progress and the stop button
+    QStackedWidget *switcher_;  // next and previous, or the progress
+    QWidget *progressRow_;      // the progress and the stop button
     QProgressBar *progress_;
     QToolButton *stop_;
     QTimer *slices_;
