@@ -4,6 +4,7 @@
 // quodex beside this program's directory) is run first on the same file as
 // the yardstick. Runs on the offscreen platform unless QT_QPA_PLATFORM says
 // otherwise.
+#include <time.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -53,9 +55,11 @@ struct SearchTimes {
     double longest_cpu_ms = 0;
 };
 
-// CPU time of the calling thread.
+// CPU time of the calling thread (exact, not sampled at the clock tick).
 double ThreadCpuMs() {
-    return bench::CpuMs(RUSAGE_THREAD);
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // The first value line of a 16-octet INTEGER near the end of the dump (a
@@ -195,7 +199,7 @@ int main(int argc, char **argv) {
     // The window thread left alone for a while, as the yardstick of the waits.
     const SearchTimes idle = searched([&] {
         QEventLoop loop;
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
         loop.exec();
     });
     const auto first = child->document().first_top_level();
@@ -262,7 +266,7 @@ int main(int argc, char **argv) {
         std::printf("  %-26s %.0f, %.0f / %.1f, %.1f / %.1f ms\n", what, times.total_ms,
                     times.cpu_ms, times.longest_ms, times.last_ms, times.longest_cpu_ms);
     };
-    print("(none: 1 s idle)", idle);
+    print("(none: 2 s idle)", idle);
     print("text, no match", search_miss);
     print("text, cRLNumber at the end", search_hit);
     print("text, a late serial number", search_serial);
