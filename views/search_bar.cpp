@@ -216,6 +216,7 @@ bool ItemSearchBar::searching() const {
 }
 
 ItemSearchBar::Result ItemSearchBar::start() {
+    setStatus(QString());  // what the last search found is no longer the news
     started_.start();
     if (runSlice()) return finish();
     slices_->start(0);
