@@ -126,23 +126,48 @@ bool ItemSearch::matches(const DumpStore &store, DumpStore::NodeId id,
 
 DumpStore::NodeId ItemSearch::find(const DumpStore &store, DumpStore::NodeId from, bool forward,
                                    const FieldNames *names) const {
-    const std::size_t n = store.size();
-    if (empty() || n == 0) return DumpStore::kNoNode;
-    // Positions 1..n after `from` in the walking order; the last one is `from`.
-    std::size_t start;  // the node at step 0
-    if (from >= n)
-        start = forward ? n - 1 : 0;  // so that step 1 is the first or the last node
-    else
-        start = from;
-    // Names are bound along the walk only when some name could match.
-    std::optional<FieldNames::Walker> walker;
-    if (names && names->mayName(plain_.folded)) walker.emplace(*names);
-    for (std::size_t step = 1; step <= n; ++step) {
-        const auto id = static_cast<DumpStore::NodeId>(forward ? (start + step) % n
-                                                               : (start + n - step % n) % n);
-        if (matches(store, id) || (walker && matches_binding(walker->binding(id)))) return id;
+    Walk walk(*this, store, from, forward, names);
+    walk.step(SIZE_MAX);
+    return walk.hit();
+}
+
+ItemSearch::Walk::Walk(const ItemSearch &search, const DumpStore &store, NodeId from, bool forward,
+                       const FieldNames *names)
+    : search_(search), store_(store), n_(store.size()), forward_(forward) {
+    if (search_.empty() || n_ == 0) {
+        n_ = 0;
+        done_ = true;
+        return;
     }
-    return DumpStore::kNoNode;
+    // Steps 1..n read the items after `from` in the walking order; the
+    // last one is `from` itself. With no current item step 1 reads the
+    // first item (forward) or the last one (backward).
+    if (from >= n_)
+        start_ = forward ? n_ - 1 : 0;
+    else
+        start_ = from;
+    // Names are bound along the walk only when some name could match.
+    if (names && names->mayName(search_.plain_.folded)) walker_.emplace(*names);
+}
+
+bool ItemSearch::Walk::step(std::size_t items) {
+    if (done_) return true;
+    const std::size_t n = n_;
+    const std::size_t last = items >= n - steps_ ? n : steps_ + items;
+    for (std::size_t step = steps_ + 1; step <= last; ++step) {
+        const auto id =
+            static_cast<NodeId>(forward_ ? (start_ + step) % n : (start_ + n - step % n) % n);
+        if (search_.matches(store_, id) ||
+            (walker_ && search_.matches_binding(walker_->binding(id)))) {
+            steps_ = step;
+            hit_ = id;
+            done_ = true;
+            return true;
+        }
+    }
+    steps_ = last;
+    done_ = steps_ == n;
+    return done_;
 }
 
 std::optional<std::string> parse_hex_query(std::string_view text) {
@@ -179,19 +204,69 @@ std::optional<std::uint64_t> last_in(std::string_view bytes, std::string_view ne
 
 std::optional<std::uint64_t> find_bytes(std::string_view bytes, std::string_view needle,
                                         std::uint64_t from, bool forward) {
-    if (needle.empty() || needle.size() > bytes.size()) return std::nullopt;
-    const std::size_t n = bytes.size();
+    ByteSearch search(bytes, needle, from, forward);
+    search.step(SIZE_MAX);
+    return search.hit();
+}
+
+ByteSearch::ByteSearch(std::string_view bytes, std::string_view needle, std::uint64_t from,
+                       bool forward)
+    : bytes_(bytes), needle_(needle), forward_(forward) {
+    if (needle.empty() || needle.size() > bytes.size()) {
+        done_ = true;
+        return;
+    }
+    // Where an occurrence may start: 0..last. A `from` past the end counts
+    // as the end.
+    const std::size_t positions = bytes.size() - needle.size() + 1;
     if (forward) {
-        if (from < n)
-            if (auto hit = first_in(bytes, needle, static_cast<std::size_t>(from))) return hit;
-        return first_in(bytes, needle, 0);
+        // At or after `from`, else before it.
+        const std::size_t split =
+            static_cast<std::size_t>(std::min<std::uint64_t>(from, positions));
+        ranges_[0] = {split, positions};
+        ranges_[1] = {0, split};
+    } else {
+        // At or before `from`, else after it.
+        const std::size_t split =
+            static_cast<std::size_t>(std::min<std::uint64_t>(from, positions - 1)) + 1;
+        ranges_[0] = {0, split};
+        ranges_[1] = {split, positions};
     }
-    if (from < n) {
-        const std::size_t end =
-            static_cast<std::size_t>(std::min<std::uint64_t>(from + needle.size(), n));
-        if (auto hit = last_in(bytes, needle, end)) return hit;
+    total_ = positions;
+}
+
+std::optional<std::size_t> ByteSearch::scan(Range &r, std::size_t count) const {
+    // The positions tried and the bytes an occurrence there may cover.
+    const std::size_t first = forward_ ? r.begin : r.end - count;
+    const std::string_view window = bytes_.substr(first, count + needle_.size() - 1);
+    if (forward_)
+        r.begin += count;
+    else
+        r.end -= count;
+    const auto at =
+        forward_ ? first_in(window, needle_, 0) : last_in(window, needle_, window.size());
+    if (!at) return std::nullopt;
+    return first + static_cast<std::size_t>(*at);
+}
+
+bool ByteSearch::step(std::size_t positions) {
+    while (!done_) {
+        Range &r = ranges_[range_];
+        if (r.begin == r.end) {
+            done_ = ++range_ == 2;
+            continue;
+        }
+        if (positions == 0) break;
+        const std::size_t count = std::min(positions, r.end - r.begin);
+        const auto at = scan(r, count);
+        read_ += count;
+        positions -= count;
+        if (at) {
+            hit_ = *at;
+            done_ = true;
+        }
     }
-    return last_in(bytes, needle, n);
+    return done_;
 }
 
 }  // namespace varnel

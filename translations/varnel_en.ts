@@ -801,6 +801,22 @@ ASN.1 BER/DER data viewer</translation>
         <source>未找到“%1”</source>
         <translation>“%1” not found</translation>
     </message>
+    <message>
+        <source>正在查找… %p%</source>
+        <translation>Searching… %p%</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>停止查找 (Esc)</source>
+        <translation>Stop the search (Esc)</translation>
+    </message>
+    <message>
+        <source>已停止查找</source>
+        <translation>Search stopped</translation>
+    </message>
 </context>
 <context>
     <name>PositionLabel</name>

@@ -11,17 +11,22 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "gui_support.h"
 #include "model/hex_text.h"
+#include "model/user_definitions.h"
 #include "views/hex_view.h"
 #include "views/hex_widget.h"
 #include "views/info_view.h"
@@ -150,7 +155,8 @@ class ItemToolsTest : public QObject {
         for (const Step &step : steps) {
             const NodeId before = tree_->currentNode();
             const bool found =
-                tree_->searchBar()->findText(QString::fromUtf8(step.query), step.forward);
+                tree_->searchBar()->findText(QString::fromUtf8(step.query), step.forward) ==
+                ItemSearchBar::Result::found;
             QCOMPARE(found, step.offset >= 0);
             if (!found) {
                 QCOMPARE(tree_->currentNode(), before);
@@ -209,13 +215,113 @@ class ItemToolsTest : public QObject {
         // The first byte counts when no hit was selected yet.
         hex->goToOffset(0);
         QCOMPARE(tree_->searchBar()->findBytes(QStringLiteral("3082"), true),
-                 ItemSearchBar::FindBytesResult::found);
+                 ItemSearchBar::Result::found);
         QCOMPARE(hex->CaretOffset(), 0u);
         QCOMPARE(tree_->searchBar()->findBytes(QStringLiteral("308"), true),
-                 ItemSearchBar::FindBytesResult::badQuery);
+                 ItemSearchBar::Result::badQuery);
         QCOMPARE(tree_->searchBar()->findBytes(QStringLiteral("DE AD BE EF"), true),
-                 ItemSearchBar::FindBytesResult::notFound);
+                 ItemSearchBar::Result::notFound);
         QCOMPARE(hex->CaretOffset(), 0u);
+    }
+
+    void search_in_slices_reports_stops_and_is_replaced() {
+        ItemSearchBar *bar = tree_->searchBar();
+        bar->open();
+        bar->setSliceLimit(1);  // one item or byte position a slice: every search runs on
+        bar->setProgressDelay(0);
+        QSignalSpy finished(bar, &ItemSearchBar::searchFinished);
+        tree_->ShowItem(NodeAt(kRoot));
+
+        // Runs from the timer, shows its progress, and selects the hit at the end.
+        QCOMPARE(bar->findText(QStringLiteral("commonName"), true), ItemSearchBar::Result::running);
+        QVERIFY(bar->searching());
+        QVERIFY(bar->progress()->isVisible());
+        QVERIFY(bar->stopButton()->isVisible());
+        QCOMPARE(tree_->currentNode(), NodeAt(kRoot));  // nothing selected meanwhile
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<ItemSearchBar::Result>(), ItemSearchBar::Result::found);
+        QCOMPARE(tree_->document().store().record(tree_->currentNode()).offset, kFirstCommonName);
+        QVERIFY(!bar->progress()->isVisible());
+        QVERIFY(!bar->stopButton()->isVisible());
+
+        // Esc in the field and the stop button stop it where it is; the next
+        // Esc closes the bar.
+        for (bool byKey : {true, false}) {
+            finished.clear();
+            const NodeId before = tree_->currentNode();
+            bar->edit()->setText(QStringLiteral("nothing like this"));
+            bar->find(true);
+            QVERIFY(bar->searching());
+            if (byKey)
+                QTest::keyClick(bar->edit(), Qt::Key_Escape);
+            else
+                bar->stopButton()->click();
+            QVERIFY(!bar->searching());
+            QVERIFY(bar->isVisible());
+            QVERIFY(!bar->progress()->isVisible());
+            QCOMPARE(bar->status()->text(), QStringLiteral("已停止查找"));
+            QTest::qWait(50);
+            QCOMPARE(finished.count(), 0);
+            QCOMPARE(tree_->currentNode(), before);
+        }
+        QTest::keyClick(bar->edit(), Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
+
+        // A new search replaces the running one, in either mode.
+        finished.clear();
+        bar->open();
+        tree_->ShowItem(NodeAt(kRoot));
+        bar->findText(QStringLiteral("nothing like this"), true);
+        QCOMPARE(bar->findBytes(QStringLiteral("06 03 55 04 03"), true),
+                 ItemSearchBar::Result::running);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<ItemSearchBar::Result>(), ItemSearchBar::Result::found);
+        QCOMPARE(hex_->control()->CaretOffset(), std::uint64_t(kFirstCommonName));
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void search_in_slices_outlives_no_state() {
+        ItemSearchBar *bar = tree_->searchBar();
+        bar->open();
+        bar->setSliceLimit(1);
+        QSignalSpy finished(bar, &ItemSearchBar::searchFinished);
+        varnel::Document &document = child_->document();
+
+        // New field names mid-search (a new object): the search starts again
+        // over them and still finds the item by its field name.
+        tree_->ShowItem(NodeAt(kRoot));
+        QCOMPARE(bar->findText(QStringLiteral("notAfter"), true), ItemSearchBar::Result::running);
+        QApplication::processEvents();
+        QVERIFY(bar->searching());
+        document.set_definitions(
+            std::make_shared<varnel::Definitions>(*varnel::builtin_definitions()));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(tree_->document().store().record(tree_->currentNode()).offset, kNotBefore + 15);
+
+        // A reload stops a search of either kind before the state it reads
+        // goes (the sanitizer build sees any read after that).
+        for (bool text : {true, false}) {
+            finished.clear();
+            const auto started = text ? bar->findText(QStringLiteral("nothing like this"), true)
+                                      : bar->findBytes(QStringLiteral("DE AD BE EF"), true);
+            QCOMPARE(started, ItemSearchBar::Result::running);
+            QApplication::processEvents();
+            QVERIFY(bar->searching());
+            document.reload();
+            QVERIFY(!bar->searching());
+            QTest::qWait(50);
+            QCOMPARE(finished.count(), 0);
+            QVERIFY(document.outcome().shown());
+        }
+
+        // Closing the window in the middle of a search leaves nothing behind.
+        bar->findText(QStringLiteral("nothing like this"), true);
+        QVERIFY(bar->searching());
+        QPointer<CChildFrame> window(child_);
+        frame_->findChild<QMdiArea *>()->closeAllSubWindows();
+        QTRY_VERIFY(window.isNull());
+        QTest::qWait(50);
     }
 
     void go_to_offset() {

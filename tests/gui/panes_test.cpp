@@ -273,7 +273,8 @@ class PanesTest : public QObject {
         QCOMPARE(document.store().record(tree_->currentNode()).offset, 5);
         QVERIFY(child_->goToOffset(QStringLiteral("3")));
         QCOMPARE(document.store().record(tree_->currentNode()).offset, 2);
-        QVERIFY(tree_->searchBar()->findText(QStringLiteral("INTEGER"), true));
+        QCOMPARE(tree_->searchBar()->findText(QStringLiteral("INTEGER"), true),
+                 ItemSearchBar::Result::found);
         QCOMPARE(document.store().record(tree_->currentNode()).offset, 5);
         child_->problemsView()->table()->setFocus();
         const QModelIndex problem = child_->problemsView()->model()->index(0, 0);

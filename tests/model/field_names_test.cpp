@@ -123,6 +123,16 @@ TEST(FieldNames, SearchFindsItemsByFieldName) {
         EXPECT_TRUE(search.matches(store, hit, names));
         // Backwards from the end, the same item is the last match.
         EXPECT_EQ(search.find(store, DumpStore::kNoNode, false, &names), hit);
+        // Names bound along a walk in slices, from anywhere: the same hit.
+        for (DumpStore::NodeId from : {DumpStore::NodeId(0), hit, DumpStore::NodeId(hit + 1)}) {
+            for (bool forward : {true, false}) {
+                ItemSearch::Walk walk(search, store, from, forward, &names);
+                while (!walk.step(3)) {
+                }
+                EXPECT_EQ(walk.hit(), search.find(store, from, forward, &names));
+                EXPECT_EQ(walk.hit(), hit) << from << forward;
+            }
+        }
     }
     // Without the names only the dump's text is searched.
     EXPECT_EQ(ItemSearch("notAfter").find(store, DumpStore::kNoNode, true), DumpStore::kNoNode);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,43 @@ constexpr std::string_view kDump =
     "65 3B 01 31\n"
     "Error: Object has zero length.\n"
     "^1 85 2 3 : [CONTEXT 0]\n";  // 9
+
+// What a search from `from` must find among the positions that match
+// (ascending): forward the first one after it, else the first of all;
+// backward the last one before it, else the last of all. `from` itself comes
+// last either way.
+template <typename T>
+std::optional<T> expected_hit(const std::vector<T> &matches, std::uint64_t from, bool forward,
+                              bool from_counts) {
+    if (matches.empty()) return std::nullopt;
+    if (forward) {
+        for (T m : matches)
+            if (from_counts ? m >= from : m > from) return m;
+        return matches.front();
+    }
+    for (auto it = matches.rbegin(); it != matches.rend(); ++it)
+        if (from_counts ? *it <= from : *it < from) return *it;
+    return matches.back();
+}
+
+// A walk taken `slice` items at a time, with what each slice owes: progress
+// that never passes the total, and an end only once found or all read.
+NodeId walked(const ItemSearch &search, const DumpStore &store, NodeId from, bool forward,
+              std::size_t slice) {
+    ItemSearch::Walk walk(search, store, from, forward);
+    std::size_t before = 0;
+    while (!walk.step(slice)) {
+        EXPECT_EQ(walk.hit(), DumpStore::kNoNode);
+        EXPECT_EQ(walk.read(), std::min(before + slice, walk.total()));
+        before = walk.read();
+    }
+    EXPECT_TRUE(walk.done());
+    EXPECT_LE(walk.read(), walk.total());
+    if (walk.hit() == DumpStore::kNoNode) {
+        EXPECT_EQ(walk.read(), walk.total());
+    }
+    return walk.hit();
+}
 
 class ItemSearchTest : public ::testing::Test {
   protected:
@@ -121,6 +159,36 @@ TEST_F(ItemSearchTest, NextAndPreviousWrapAroundAndEndOnTheStart) {
     EXPECT_EQ(ItemSearch("x").find(DumpStore(), kNone, true), kNone);
 }
 
+TEST_F(ItemSearchTest, SlicedWalksFindWhatOneCallFinds) {
+    // Every start (none, each item, beyond the store), both directions,
+    // slices down to one item.
+    for (std::string_view query : {"2 5 4", "65537", "object identifier", "sequence", "absent"}) {
+        const ItemSearch search(query);
+        const std::vector<NodeId> matches = hits(query);
+        for (NodeId from = 0; from <= d_.size() + 1; ++from) {
+            const NodeId start = from > d_.size() ? kNone : from;
+            for (bool forward : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << query << " from " << start << (forward ? " forward" : " backward"));
+                const auto want = expected_hit<NodeId>(
+                    matches, start == kNone ? (forward ? 0 : d_.size()) : start, forward,
+                    start == kNone);
+                const NodeId one_call = search.find(d_, start, forward);
+                EXPECT_EQ(one_call, want.value_or(kNone));
+                for (std::size_t slice : {1, 2, 3, 7})
+                    EXPECT_EQ(walked(search, d_, start, forward, slice), one_call) << slice;
+            }
+        }
+    }
+    // Nothing to walk: over at once.
+    ItemSearch::Walk empty_query(ItemSearch(" "), d_, kNone, true);
+    EXPECT_TRUE(empty_query.done());
+    const DumpStore none;
+    ItemSearch::Walk empty_store(ItemSearch("x"), none, kNone, true);
+    EXPECT_TRUE(empty_store.step(1));
+    EXPECT_EQ(empty_store.hit(), kNone);
+}
+
 TEST(HexQuery, ParsesPairsOfDigits) {
     EXPECT_EQ(parse_hex_query("30 82 01 0A"), std::string("\x30\x82\x01\x0A", 4));
     EXPECT_EQ(parse_hex_query("3082010a"), std::string("\x30\x82\x01\x0A", 4));
@@ -155,6 +223,35 @@ TEST(FindBytes, ForwardAndBackwardWrapping) {
     EXPECT_FALSE(find_bytes(data, "\x31", 0, true).has_value());
     EXPECT_FALSE(find_bytes(data, "", 0, true).has_value());
     EXPECT_FALSE(find_bytes("ab", "abc", 0, false).has_value());
+}
+
+TEST(FindBytes, SlicedSearchesFindWhatOneCallFinds) {
+    // Occurrences at both ends, overlapping ones, and needles longer than a
+    // slice, from every start and past the end.
+    const std::string data("abcabXabcaaabcab", 16);
+    for (std::string_view needle : {"ab", "abcab", "a", "aa", "b", "abcabXabcaaabcab", "zz"}) {
+        std::vector<std::uint64_t> at;
+        for (std::size_t p = data.find(needle); p != std::string::npos;
+             p = data.find(needle, p + 1))
+            at.push_back(p);
+        for (std::uint64_t from = 0; from <= data.size() + 1; ++from) {
+            for (bool forward : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << needle << " from " << from << (forward ? " forward" : " backward"));
+                const auto one_call = find_bytes(data, needle, from, forward);
+                EXPECT_EQ(one_call, expected_hit(at, from, forward, true));
+                for (std::size_t slice : {1, 2, 3, 5}) {
+                    ByteSearch search(data, needle, from, forward);
+                    while (!search.step(slice)) EXPECT_FALSE(search.hit().has_value());
+                    EXPECT_EQ(search.hit(), one_call) << slice;
+                    EXPECT_LE(search.read(), search.total());
+                    if (!one_call) {
+                        EXPECT_EQ(search.read(), search.total());
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
