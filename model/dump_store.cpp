@@ -156,8 +156,28 @@ namespace {
 // by it never mistakes one store (or one loading) for another.
 std::atomic<std::uint64_t> next_generation{1};
 
-// Levels 0 .. kWideLevel - 1 fit in the node's byte.
-constexpr std::uint8_t kWideLevel = 0xFF;
+// Levels and header lengths 0 .. kWide - 1 fit in the item's byte.
+constexpr std::uint8_t kWide = 0xFF;
+
+// A value's byte; a value that does not fit goes to `wide`, by id.
+template <class Bytes, class WideTable>
+void push_narrow(Bytes &bytes, WideTable &wide, std::uint32_t id, std::int32_t value) {
+    if (value >= 0 && value < kWide) {
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    } else {
+        bytes.push_back(kWide);
+        wide.push_back({id, value});
+    }
+}
+
+template <class Bytes, class WideTable>
+std::int32_t read_narrow(const Bytes &bytes, const WideTable &wide, std::uint32_t id) {
+    const std::uint8_t b = bytes[id];
+    if (b != kWide) return b;
+    return std::lower_bound(wide.begin(), wide.end(), id,
+                            [](const auto &w, std::uint32_t v) { return w.id < v; })
+        ->value;
+}
 
 // Files smaller than this are read into memory rather than mapped: a
 // mapping costs a page at least and a handle, and a PEM bundle may hold
@@ -178,7 +198,9 @@ void DumpStore::clear() {
     nodes_.clear();
     flags_.clear();
     levels_.clear();
-    wide_levels_ = std::vector<WideLevel>();
+    wide_levels_ = std::vector<Wide>();
+    headers_.clear();
+    wide_headers_ = std::vector<Wide>();
     children_ = std::vector<NodeId>();
     top_ = std::vector<NodeId>();
     spans_ = std::vector<Span>();
@@ -257,19 +279,14 @@ class DumpStore::Builder {
             const NodeId id = static_cast<NodeId>(s_.nodes_.size());
             Node node{};
             node.offset = r.offset;
-            node.header_length = r.header_length;
             node.content_length = r.content_length;
             node.text = static_cast<std::uint32_t>(pos);
             node.parent = r.level >= 1 ? table_.get(r.level - 1) : kNoNode;
             if (r.level >= 0) table_.set(r.level, id);
             s_.nodes_.push_back(node);
             s_.flags_.push_back(0);
-            if (r.level >= 0 && r.level < kWideLevel) {
-                s_.levels_.push_back(static_cast<std::uint8_t>(r.level));
-            } else {
-                s_.levels_.push_back(kWideLevel);
-                s_.wide_levels_.push_back(WideLevel{id, r.level});
-            }
+            push_narrow(s_.levels_, s_.wide_levels_, id, r.level);
+            push_narrow(s_.headers_, s_.wide_headers_, id, r.header_length);
             s_.text_size_ = pos + static_cast<std::uint64_t>(end - begin);
             return;
         }
@@ -472,24 +489,20 @@ void DumpStore::load_text(std::string_view dump) {
     finish();
 }
 
-namespace {
-
-// An item's own range as a half-open interval; begin == end when empty.
-template <class Record>
-std::pair<std::uint32_t, std::uint32_t> own_range(const Record &r) {
-    const std::uint32_t b = static_cast<std::uint32_t>(r.offset);
-    const std::uint32_t e = b + static_cast<std::uint32_t>(r.header_length) +
-                            static_cast<std::uint32_t>(r.content_length);
+std::pair<std::uint32_t, std::uint32_t> DumpStore::own_range(NodeId id) const {
+    const std::uint32_t b = static_cast<std::uint32_t>(nodes_[id].offset);
+    const std::uint32_t e = b + static_cast<std::uint32_t>(header_length(id)) +
+                            static_cast<std::uint32_t>(nodes_[id].content_length);
     return e > b ? std::make_pair(b, e) : std::make_pair(b, b);
 }
-
-}  // namespace
 
 void DumpStore::finish() {
     nodes_.trim();
     flags_.trim();
     levels_.trim();
     wide_levels_.shrink_to_fit();
+    headers_.trim();
+    wide_headers_.shrink_to_fit();
 
     // Children grouped by parent, each group in dump order: count, then
     // turn the counts into group starts, then place them.
@@ -537,7 +550,7 @@ void DumpStore::finish() {
     // final span before its parent. spans_ fills in descending id order here.
     auto span_of = [&](NodeId id) {
         if (!(flags_[id] & kHasSpan)) {
-            const auto [b, e] = own_range(nodes_[id]);
+            const auto [b, e] = own_range(id);
             return Span{id, b, e};
         }
         return *std::lower_bound(spans_.begin(), spans_.end(), id,
@@ -545,7 +558,7 @@ void DumpStore::finish() {
     };
     for (std::size_t i = nodes_.size(); i-- > 0;) {
         const NodeId id = static_cast<NodeId>(i);
-        const auto [own_b, own_e] = own_range(nodes_[id]);
+        const auto [own_b, own_e] = own_range(id);
         std::uint32_t b = own_b, e = own_e;
         bool sorted = true;
         std::uint32_t previous_end = 0;
@@ -574,7 +587,7 @@ void DumpStore::finish() {
 
 DumpStore::Span DumpStore::span(NodeId id) const {
     if (!(flags_[id] & kHasSpan)) {
-        const auto [b, e] = own_range(nodes_[id]);
+        const auto [b, e] = own_range(id);
         return Span{id, b, e};
     }
     return *std::lower_bound(spans_.begin(), spans_.end(), id,
@@ -586,17 +599,17 @@ std::size_t DumpStore::child_end(NodeId id) const {
 }
 
 std::int32_t DumpStore::level(NodeId id) const {
-    const std::uint8_t l = levels_[id];
-    if (l != kWideLevel) return l;
-    return std::lower_bound(wide_levels_.begin(), wide_levels_.end(), id,
-                            [](const WideLevel &w, NodeId v) { return w.id < v; })
-        ->level;
+    return read_narrow(levels_, wide_levels_, id);
+}
+
+std::int32_t DumpStore::header_length(NodeId id) const {
+    return read_narrow(headers_, wide_headers_, id);
 }
 
 ItemRecord DumpStore::record(NodeId id) const {
     if (id >= nodes_.size()) return grafted_record(id);
     const Node &n = nodes_[id];
-    return ItemRecord{level(id), n.offset, n.header_length, n.content_length};
+    return ItemRecord{level(id), n.offset, header_length(id), n.content_length};
 }
 
 std::uint64_t DumpStore::text_end(NodeId id) const {
@@ -827,10 +840,10 @@ DumpStore::NodeId DumpStore::find_in_dump(NodeId root, std::uint64_t offset) con
 
 std::size_t DumpStore::memory_used() const {
     return in_memory_text_ + nodes_.capacity() * sizeof(Node) + flags_.capacity() +
-           levels_.capacity() + wide_levels_.capacity() * sizeof(WideLevel) +
-           segments_.capacity() * sizeof(Segment) + children_.capacity() * sizeof(NodeId) +
-           top_.capacity() * sizeof(NodeId) + spans_.capacity() * sizeof(Span) +
-           (grafts_ ? grafts_->memory_used() : 0);
+           levels_.capacity() + wide_levels_.capacity() * sizeof(Wide) + headers_.capacity() +
+           wide_headers_.capacity() * sizeof(Wide) + segments_.capacity() * sizeof(Segment) +
+           children_.capacity() * sizeof(NodeId) + top_.capacity() * sizeof(NodeId) +
+           spans_.capacity() * sizeof(Span) + (grafts_ ? grafts_->memory_used() : 0);
 }
 
 // Grafts: items dumped from an item's content after the load (dump_graft.h).

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/pod_array.h"
@@ -124,10 +125,10 @@ class DumpStore {
     // find_innermost() over the dump's own items.
     NodeId find_in_dump(NodeId root, std::uint64_t offset) const;
 
-    // 24 bytes per item; the level is kept apart in one byte.
+    // 20 bytes per item; the level and the header length are kept apart in
+    // a byte each.
     struct Node {
         std::int32_t offset;
-        std::int32_t header_length;
         std::int32_t content_length;
         std::uint32_t text;  // where the record line begins in the dump text
         NodeId parent;
@@ -141,10 +142,10 @@ class DumpStore {
         const char *data;
         std::shared_ptr<const void> owner;  // keeps `data` alive
     };
-    // An item whose level does not fit in its byte.
-    struct WideLevel {
+    // An item whose level or header length does not fit in its byte.
+    struct Wide {
         NodeId id;
-        std::int32_t level;
+        std::int32_t value;
     };
     // Union of the ranges in a subtree where it differs from the node's own
     // range (indefinite lengths, items reaching outside their container).
@@ -158,6 +159,9 @@ class DumpStore {
     void finish();
     std::size_t child_end(NodeId id) const;
     std::int32_t level(NodeId id) const;
+    std::int32_t header_length(NodeId id) const;
+    // The item's own range as a half-open interval; begin == end when empty.
+    std::pair<std::uint32_t, std::uint32_t> own_range(NodeId id) const;
     // The item's stretch of dump text: its record line, its lines and
     // pieces that were passed over, up to the next item's record line.
     std::uint64_t text_end(NodeId id) const;
@@ -174,11 +178,13 @@ class DumpStore {
     std::uint64_t generation_ = 0;    // changes with the contents, for readers' caches
     PodArray<Node> nodes_;
     PodArray<std::uint8_t> flags_;
-    PodArray<std::uint8_t> levels_;       // level, or kWideLevel: in wide_levels_
-    std::vector<WideLevel> wide_levels_;  // by id
-    std::vector<NodeId> children_;        // children of each node, grouped by parent
-    std::vector<NodeId> top_;             // top-level nodes
-    std::vector<Span> spans_;             // by id, for the nodes flagged as having one
+    PodArray<std::uint8_t> levels_;   // level, or kWide: in wide_levels_
+    std::vector<Wide> wide_levels_;   // by id
+    PodArray<std::uint8_t> headers_;  // header length, or kWide: in wide_headers_
+    std::vector<Wide> wide_headers_;  // by id
+    std::vector<NodeId> children_;    // children of each node, grouped by parent
+    std::vector<NodeId> top_;         // top-level nodes
+    std::vector<Span> spans_;         // by id, for the nodes flagged as having one
     bool in_id_order_ = true;
     std::size_t total_errors_ = 0;
     std::size_t total_warnings_ = 0;

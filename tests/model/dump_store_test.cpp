@@ -77,6 +77,11 @@ TEST(DumpStore, RecordLineVariants) {
         {"^3\n", {3, 0, 0, 0}, ""},                  // level only
         {"^0 9 2 x : INTEGER\n", {0, 9, 2, 0}, ""},  // stops at the bad number
         {"^0 99999999999 2 2 : BIG\n", {0, 2147483647, 2, 2}, "BIG"},
+        // Levels and header lengths beyond a byte, and around its limit.
+        {"^254 4 254 0 : A\n", {254, 4, 254, 0}, "A"},
+        {"^255 4 255 1 : B\n", {255, 4, 255, 1}, "B"},
+        {"^70000 4 -3 1 : C\n", {70000, 4, -3, 1}, "C"},
+        {"^1 4 99999999999 1 : D\n", {1, 4, 2147483647, 1}, "D"},
     };
     for (const Case &c : cases) {
         const DumpStore d = from(c.line);
@@ -88,6 +93,13 @@ TEST(DumpStore, RecordLineVariants) {
         EXPECT_EQ(r.content_length, c.record.content_length) << c.line;
         EXPECT_EQ(d.label(0), c.label) << c.line;
     }
+    // The same lines as one dump: each item keeps its own numbers.
+    std::string all;
+    for (const Case &c : cases) all += c.line;
+    const DumpStore d = from(all);
+    ASSERT_EQ(d.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(d.record(NodeId(i)), cases[i].record) << cases[i].line;
     EXPECT_EQ(from("^x 1 2 3 : A\n^\n").size(), 0u);
 }
 
