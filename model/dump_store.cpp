@@ -202,6 +202,7 @@ void DumpStore::clear() {
     headers_.clear();
     wide_headers_ = std::vector<Wide>();
     children_ = std::vector<NodeId>();
+    families_ = std::vector<Family>();
     top_ = std::vector<NodeId>();
     spans_ = std::vector<Span>();
     in_id_order_ = true;
@@ -504,35 +505,6 @@ void DumpStore::finish() {
     headers_.trim();
     wide_headers_.shrink_to_fit();
 
-    // Children grouped by parent, each group in dump order: count, then
-    // turn the counts into group starts, then place them.
-    std::size_t top_count = 0;
-    for (const Node &node : nodes_) {
-        if (node.parent == kNoNode)
-            ++top_count;
-        else
-            ++nodes_[node.parent].child_begin;
-    }
-    std::uint32_t start = 0;
-    for (Node &node : nodes_) {
-        const std::uint32_t count = node.child_begin;
-        node.child_begin = start;
-        start += count;
-    }
-    children_.resize(start);
-    top_.reserve(top_count);
-    // Placing a child advances its parent's start; afterwards each start
-    // stands where the next node's group begins, so shift them back by one.
-    for (NodeId id = 0; id < nodes_.size(); ++id) {
-        const NodeId parent = nodes_[id].parent;
-        if (parent == kNoNode)
-            top_.push_back(id);
-        else
-            children_[nodes_[parent].child_begin++] = id;
-    }
-    for (std::size_t i = nodes_.size(); i-- > 1;) nodes_[i].child_begin = nodes_[i - 1].child_begin;
-    if (!nodes_.empty()) nodes_[0].child_begin = 0;
-
     std::vector<NodeId> path;
     for (NodeId id = 0; id < nodes_.size() && in_id_order_; ++id) {
         const NodeId parent = nodes_[id].parent;
@@ -544,6 +516,11 @@ void DumpStore::finish() {
         }
         path.push_back(id);
     }
+    path = {};
+    if (in_id_order_)
+        link_subtree_ends();
+    else
+        group_children();
 
     // Subtree spans: the union of the ranges below a node. A parent's id is
     // always below its children's, so one backward pass sees every child's
@@ -562,11 +539,11 @@ void DumpStore::finish() {
         std::uint32_t b = own_b, e = own_e;
         bool sorted = true;
         std::uint32_t previous_end = 0;
-        for (std::size_t k = nodes_[id].child_begin, ke = child_end(id); k < ke; ++k) {
-            const Span c = span_of(children_[k]);
+        each_child(id, [&](NodeId child) {
+            const Span c = span_of(child);
             sorted = sorted && c.begin < c.end && c.begin >= previous_end;
             previous_end = c.end;
-            if (c.begin == c.end) continue;
+            if (c.begin == c.end) return;
             if (b == e) {
                 b = c.begin;
                 e = c.end;
@@ -574,7 +551,7 @@ void DumpStore::finish() {
                 b = std::min(b, c.begin);
                 e = std::max(e, c.end);
             }
-        }
+        });
         if (sorted) flags_[id] |= kSortedChildren;
         if (b != own_b || e != own_e) {
             flags_[id] |= kHasSpan;
@@ -583,6 +560,89 @@ void DumpStore::finish() {
     }
     std::reverse(spans_.begin(), spans_.end());
     spans_.shrink_to_fit();
+}
+
+namespace {
+
+// In a dump in id order, a family of up to this many children is walked from
+// child to sibling rather than listed.
+constexpr std::uint32_t kWalkedFamily = 32;
+
+}  // namespace
+
+void DumpStore::link_subtree_ends() {
+    // A parent's id is below its children's: one backward pass carries each
+    // subtree's end up to its parent.
+    const NodeId n = static_cast<NodeId>(nodes_.size());
+    std::size_t top_count = 0;
+    for (NodeId id = 0; id < n; ++id) {
+        nodes_[id].link = id + 1;
+        top_count += nodes_[id].parent == kNoNode;
+    }
+    for (NodeId id = n; id-- > 0;) {
+        const NodeId parent = nodes_[id].parent;
+        if (parent != kNoNode) nodes_[parent].link = std::max(nodes_[parent].link, nodes_[id].link);
+    }
+    top_.reserve(top_count);
+    for (NodeId id = 0; id < n; id = nodes_[id].link) top_.push_back(id);
+    // Large families are listed, so that a child is found by its index.
+    for (NodeId id = 0; id < n; ++id) {
+        std::uint32_t count = 0;
+        for (NodeId c = first_in_order(id); c != kNoNode; c = next_in_order(c)) ++count;
+        if (count <= kWalkedFamily) continue;
+        families_.push_back(Family{id, static_cast<std::uint32_t>(children_.size()), count});
+        for (NodeId c = first_in_order(id); c != kNoNode; c = next_in_order(c))
+            children_.push_back(c);
+    }
+    children_.shrink_to_fit();
+    families_.shrink_to_fit();
+}
+
+void DumpStore::group_children() {
+    // Children grouped by parent, each group in dump order: count, then
+    // turn the counts into group starts, then place them.
+    std::size_t top_count = 0;
+    for (const Node &node : nodes_) {
+        if (node.parent == kNoNode)
+            ++top_count;
+        else
+            ++nodes_[node.parent].link;
+    }
+    std::uint32_t start = 0;
+    for (Node &node : nodes_) {
+        const std::uint32_t count = node.link;
+        node.link = start;
+        start += count;
+    }
+    children_.resize(start);
+    top_.reserve(top_count);
+    // Placing a child advances its parent's start; afterwards each start
+    // stands where the next node's group begins, so shift them back by one.
+    for (NodeId id = 0; id < nodes_.size(); ++id) {
+        const NodeId parent = nodes_[id].parent;
+        if (parent == kNoNode)
+            top_.push_back(id);
+        else
+            children_[nodes_[parent].link++] = id;
+    }
+    for (std::size_t i = nodes_.size(); i-- > 1;) nodes_[i].link = nodes_[i - 1].link;
+    if (!nodes_.empty()) nodes_[0].link = 0;
+}
+
+const DumpStore::Family *DumpStore::family(NodeId id) const {
+    const auto it = std::lower_bound(families_.begin(), families_.end(), id,
+                                     [](const Family &f, NodeId v) { return f.id < v; });
+    return it != families_.end() && it->id == id ? &*it : nullptr;
+}
+
+template <class F>
+void DumpStore::each_child(NodeId id, F &&f) const {
+    std::size_t count;
+    if (const NodeId *c = children_of(id, count)) {
+        for (std::size_t k = 0; k < count; ++k) f(c[k]);
+        return;
+    }
+    for (NodeId c = first_in_order(id); c != kNoNode; c = next_in_order(c)) f(c);
 }
 
 DumpStore::Span DumpStore::span(NodeId id) const {
@@ -595,7 +655,7 @@ DumpStore::Span DumpStore::span(NodeId id) const {
 }
 
 std::size_t DumpStore::child_end(NodeId id) const {
-    return id + 1 < nodes_.size() ? nodes_[id + 1].child_begin : children_.size();
+    return id + 1 < nodes_.size() ? nodes_[id + 1].link : children_.size();
 }
 
 std::int32_t DumpStore::level(NodeId id) const {
@@ -735,15 +795,22 @@ const DumpStore::NodeId *DumpStore::children_of(NodeId id, std::size_t &count) c
         count = top_.size();
         return top_.data();
     }
-    count = child_end(id) - nodes_[id].child_begin;
-    return children_.data() + nodes_[id].child_begin;
+    if (in_id_order_) {
+        const Family *f = family(id);
+        count = f ? f->count : 0;
+        return f ? children_.data() + f->begin : nullptr;
+    }
+    count = child_end(id) - nodes_[id].link;
+    return children_.data() + nodes_[id].link;
 }
 
 std::size_t DumpStore::child_count(NodeId id) const {
     if (grafts_ && id != kNoNode && (id >= nodes_.size() || grafts_->wraps(id)))
         return grafts_->child_count(id);
     std::size_t count;
-    children_of(id, count);
+    if (children_of(id, count)) return count;
+    count = 0;
+    for (NodeId c = first_in_order(id); c != kNoNode; c = next_in_order(c)) ++count;
     return count;
 }
 
@@ -751,8 +818,10 @@ DumpStore::NodeId DumpStore::child(NodeId id, std::size_t k) const {
     if (grafts_ && id != kNoNode && (id >= nodes_.size() || grafts_->wraps(id)))
         return grafts_->child(id, k);
     std::size_t count;
-    const NodeId *c = children_of(id, count);
-    return k < count ? c[k] : kNoNode;
+    if (const NodeId *c = children_of(id, count)) return k < count ? c[k] : kNoNode;
+    NodeId c = first_in_order(id);
+    for (; c != kNoNode && k > 0; --k) c = next_in_order(c);
+    return c;
 }
 
 DumpStore::NodeId DumpStore::first_child(NodeId id) const {
@@ -762,11 +831,15 @@ DumpStore::NodeId DumpStore::first_child(NodeId id) const {
 std::size_t DumpStore::row(NodeId id) const {
     if (id >= nodes_.size()) return grafts_->row(id);
     std::size_t count;
-    const NodeId *c = children_of(nodes_[id].parent, count);
-    return static_cast<std::size_t>(std::lower_bound(c, c + count, id) - c);
+    if (const NodeId *c = children_of(nodes_[id].parent, count))
+        return static_cast<std::size_t>(std::lower_bound(c, c + count, id) - c);
+    std::size_t k = 0;
+    for (NodeId c = first_in_order(nodes_[id].parent); c != id; c = next_in_order(c)) ++k;
+    return k;
 }
 
 DumpStore::NodeId DumpStore::next_sibling(NodeId id) const {
+    if (in_id_order_ && id < nodes_.size()) return next_in_order(id);
     return child(parent(id), row(id) + 1);
 }
 
@@ -803,32 +876,45 @@ DumpStore::NodeId DumpStore::find_in_dump(NodeId root, std::uint64_t offset) con
     // holds the offset ends the search. A subtree whose span misses the
     // offset holds no such item and is passed over; where the children's
     // spans ascend without overlap, only one child can hold it.
+    // A frame tries the listed children [next, end), or walks them from
+    // `walk` on (a small family of a dump in id order).
     struct Frame {
         NodeId id;
-        std::size_t next, end;  // positions in children_ still to try
+        const NodeId *next, *end;
+        NodeId walk;
     };
     std::vector<Frame> stack;
     auto push = [&](NodeId id) {
-        std::size_t b = nodes_[id].child_begin, e = child_end(id);
+        std::size_t count;
+        const NodeId *b = children_of(id, count);
+        if (!b) {
+            stack.push_back(Frame{id, nullptr, nullptr, first_in_order(id)});
+            return;
+        }
+        const NodeId *e = b + count;
         if ((flags_[id] & kSortedChildren) && b < e) {
-            const NodeId *first = children_.data() + b;
-            const NodeId *last = children_.data() + e;
             const NodeId *it = std::upper_bound(
-                first, last, offset, [&](std::uint64_t o, NodeId c) { return o < span(c).begin; });
-            if (it == first) {
+                b, e, offset, [&](std::uint64_t o, NodeId c) { return o < span(c).begin; });
+            if (it == b) {
                 b = e;
             } else {
-                b = static_cast<std::size_t>(it - 1 - children_.data());
-                e = b + 1;
+                b = it - 1;
+                e = it;
             }
         }
-        stack.push_back(Frame{id, b, e});
+        stack.push_back(Frame{id, b, e, kNoNode});
     };
     push(root);
     while (!stack.empty()) {
         Frame &f = stack.back();
+        NodeId c = kNoNode;
         if (f.next < f.end) {
-            const NodeId c = children_[f.next++];
+            c = *f.next++;
+        } else if (f.walk != kNoNode) {
+            c = f.walk;
+            f.walk = next_in_order(c);
+        }
+        if (c != kNoNode) {
             if (holds(c)) push(c);
             continue;
         }
@@ -842,8 +928,9 @@ std::size_t DumpStore::memory_used() const {
     return in_memory_text_ + nodes_.capacity() * sizeof(Node) + flags_.capacity() +
            levels_.capacity() + wide_levels_.capacity() * sizeof(Wide) + headers_.capacity() +
            wide_headers_.capacity() * sizeof(Wide) + segments_.capacity() * sizeof(Segment) +
-           children_.capacity() * sizeof(NodeId) + top_.capacity() * sizeof(NodeId) +
-           spans_.capacity() * sizeof(Span) + (grafts_ ? grafts_->memory_used() : 0);
+           children_.capacity() * sizeof(NodeId) + families_.capacity() * sizeof(Family) +
+           top_.capacity() * sizeof(NodeId) + spans_.capacity() * sizeof(Span) +
+           (grafts_ ? grafts_->memory_used() : 0);
 }
 
 // Grafts: items dumped from an item's content after the load (dump_graft.h).

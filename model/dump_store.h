@@ -132,7 +132,16 @@ class DumpStore {
         std::int32_t content_length;
         std::uint32_t text;  // where the record line begins in the dump text
         NodeId parent;
-        std::uint32_t child_begin;  // into children_; ends at the next node's child_begin
+        // In id order: the id after the node's last descendant. Otherwise:
+        // where its children begin in children_ (they end where the next
+        // node's begin).
+        std::uint32_t link;
+    };
+    // The children of a node with many of them, listed in children_ (in id
+    // order only; smaller families are walked from child to sibling).
+    struct Family {
+        NodeId id;
+        std::uint32_t begin, count;
     };
     // A stretch of the dump text: positions [begin, begin + size) of the
     // text as the store reads it, one stretch after the other.
@@ -158,6 +167,22 @@ class DumpStore {
     friend class DumpComposer;
     void finish();
     std::size_t child_end(NodeId id) const;
+    // Tree tables for dumps in id order, and for the others.
+    void link_subtree_ends();
+    void group_children();
+    // In id order: the first child, the next sibling, the listed family.
+    NodeId first_in_order(NodeId id) const {
+        const NodeId c = id + 1;
+        return c < nodes_.size() && nodes_[c].parent == id ? c : kNoNode;
+    }
+    NodeId next_in_order(NodeId c) const {
+        const NodeId e = nodes_[c].link;
+        return e < nodes_.size() && nodes_[e].parent == nodes_[c].parent ? e : kNoNode;
+    }
+    const Family *family(NodeId id) const;
+    // Calls f(child) for each child of one of the dump's own items, in order.
+    template <class F>
+    void each_child(NodeId id, F &&f) const;
     std::int32_t level(NodeId id) const;
     std::int32_t header_length(NodeId id) const;
     // The item's own range as a half-open interval; begin == end when empty.
@@ -167,7 +192,8 @@ class DumpStore {
     std::uint64_t text_end(NodeId id) const;
     const Segment &segment_at(std::uint64_t pos) const;
     Span span(NodeId id) const;
-    // The children of a node, or the top level for kNoNode.
+    // The children of a node, or the top level for kNoNode; nullptr for a
+    // family that is walked instead (first_in_order, next_in_order).
     const NodeId *children_of(NodeId id, std::size_t &count) const;
 
     // The dump text, in the order it was read; an item's lines are the
@@ -182,7 +208,8 @@ class DumpStore {
     std::vector<Wide> wide_levels_;   // by id
     PodArray<std::uint8_t> headers_;  // header length, or kWide: in wide_headers_
     std::vector<Wide> wide_headers_;  // by id
-    std::vector<NodeId> children_;    // children of each node, grouped by parent
+    std::vector<NodeId> children_;    // children grouped by parent (in id order: of families_)
+    std::vector<Family> families_;    // by id
     std::vector<NodeId> top_;         // top-level nodes
     std::vector<Span> spans_;         // by id, for the nodes flagged as having one
     bool in_id_order_ = true;

@@ -164,16 +164,8 @@ TEST(DumpStore, MarksDiagnostics) {
     EXPECT_EQ(d.total_warnings(), 1u);
 }
 
-TEST(DumpStore, NavigationAgreesWithParents) {
-    std::mt19937 rng(7);
-    std::string text;
-    int level = 0;
-    for (int i = 0; i < 400; ++i) {
-        text += rec(level, i, 2, 0, "N");
-        level = std::max(0, level + static_cast<int>(rng() % 4) - 2 + (rng() % 3 == 0 ? 2 : 0));
-    }
-    const DumpStore d = from(text);
-    ASSERT_EQ(d.size(), 400u);
+// Children, rows, siblings and the top level agree with the parents.
+void check_navigation(const DumpStore &d) {
     std::vector<std::vector<NodeId>> kids(d.size() + 1);  // last entry: the top level
     for (NodeId id = 0; id < d.size(); ++id)
         kids[d.parent(id) == kNone ? d.size() : d.parent(id)].push_back(id);
@@ -191,6 +183,43 @@ TEST(DumpStore, NavigationAgreesWithParents) {
     }
 }
 
+// Levels of a random walk: each step goes down at most `up` levels, or back
+// up; large jumps down leave the dump out of id order.
+std::string random_levels(unsigned seed, int items, int up, int back) {
+    std::mt19937 rng(seed);
+    std::string text;
+    int level = 0;
+    for (int i = 0; i < items; ++i) {
+        text += rec(level, i, 2, 0, "N");
+        level = std::max(0, level + static_cast<int>(rng() % (up + back + 1)) - back);
+    }
+    return text;
+}
+
+TEST(DumpStore, NavigationAgreesWithParents) {
+    // Families of 32 and 33 children (walked and listed in an id-order dump)
+    // and one of 1,000, each child with a child of its own.
+    std::string families = rec(0, 0, 2, 0, "ROOT");
+    for (int count : {32, 33, 1000}) {
+        families += rec(1, 0, 2, 0, "SET");
+        for (int k = 0; k < count; ++k) families += rec(2, k, 2, 0, "C") + rec(3, k, 2, 0, "D");
+    }
+    const struct {
+        const char *name;
+        std::string text;
+        bool in_id_order;
+    } cases[] = {
+        {"levels jumping about", random_levels(7, 400, 3, 2) + random_levels(7, 400, 5, 2), false},
+        {"levels one step down at a time", random_levels(3, 2000, 1, 3), true},
+        {"large families", families, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DumpStore d = from(c.text);
+        ASSERT_EQ(d.in_id_order(), c.in_id_order);
+        check_navigation(d);
+    }
+}
 // Reading a file in blocks must cut the same pieces as reading the text
 // whole, also where a piece straddles two blocks.
 TEST(DumpStore, FilesReadLikeText) {
