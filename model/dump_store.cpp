@@ -20,6 +20,7 @@ constexpr std::uint8_t kHasError = 1;
 constexpr std::uint8_t kHasWarning = 2;
 constexpr std::uint8_t kSortedChildren = 4;  // children's spans ascend without overlap
 constexpr std::uint8_t kHasSpan = 8;         // the subtree reaches beyond the node's range
+constexpr std::uint8_t kListed = 16;         // in id order: its children are in families_
 
 // The text buffer is addressed with 32-bit positions; a dump beyond that is
 // read up to the limit.
@@ -505,22 +506,8 @@ void DumpStore::finish() {
     headers_.trim();
     wide_headers_.shrink_to_fit();
 
-    std::vector<NodeId> path;
-    for (NodeId id = 0; id < nodes_.size() && in_id_order_; ++id) {
-        const NodeId parent = nodes_[id].parent;
-        if (parent == kNoNode) {
-            path.clear();
-        } else {
-            while (!path.empty() && path.back() != parent) path.pop_back();
-            in_id_order_ = !path.empty();
-        }
-        path.push_back(id);
-    }
-    path = {};
-    if (in_id_order_)
-        link_subtree_ends();
-    else
-        group_children();
+    in_id_order_ = link_subtree_ends();
+    if (!in_id_order_) group_children();
 
     // Subtree spans: the union of the ranges below a node. A parent's id is
     // always below its children's, so one backward pass sees every child's
@@ -570,37 +557,56 @@ constexpr std::uint32_t kWalkedFamily = 32;
 
 }  // namespace
 
-void DumpStore::link_subtree_ends() {
-    // A parent's id is below its children's: one backward pass carries each
-    // subtree's end up to its parent.
+bool DumpStore::link_subtree_ends() {
+    // One pass along the ids with the path of open items: an item's parent
+    // must be on it (else depth-first order is not id order), and an item
+    // leaving it ends there.
+    struct Open {
+        NodeId id;
+        std::uint32_t children;
+    };
+    std::vector<Open> path;
+    std::vector<NodeId> listed;
+    auto close = [&](NodeId end) {
+        const Open &o = path.back();
+        nodes_[o.id].link = end;
+        if (o.children > kWalkedFamily) listed.push_back(o.id);
+        path.pop_back();
+    };
     const NodeId n = static_cast<NodeId>(nodes_.size());
-    std::size_t top_count = 0;
     for (NodeId id = 0; id < n; ++id) {
-        nodes_[id].link = id + 1;
-        top_count += nodes_[id].parent == kNoNode;
-    }
-    for (NodeId id = n; id-- > 0;) {
         const NodeId parent = nodes_[id].parent;
-        if (parent != kNoNode) nodes_[parent].link = std::max(nodes_[parent].link, nodes_[id].link);
+        while (!path.empty() && path.back().id != parent) close(id);
+        if (parent == kNoNode) {
+            top_.push_back(id);
+        } else if (path.empty()) {
+            top_ = std::vector<NodeId>();
+            return false;
+        } else {
+            ++path.back().children;
+        }
+        path.push_back(Open{id, 0});
     }
-    top_.reserve(top_count);
-    for (NodeId id = 0; id < n; id = nodes_[id].link) top_.push_back(id);
+    while (!path.empty()) close(n);
+    top_.shrink_to_fit();
     // Large families are listed, so that a child is found by its index.
-    for (NodeId id = 0; id < n; ++id) {
-        std::uint32_t count = 0;
-        for (NodeId c = first_in_order(id); c != kNoNode; c = next_in_order(c)) ++count;
-        if (count <= kWalkedFamily) continue;
-        families_.push_back(Family{id, static_cast<std::uint32_t>(children_.size()), count});
+    std::sort(listed.begin(), listed.end());
+    for (const NodeId id : listed) {
+        const auto begin = static_cast<std::uint32_t>(children_.size());
         for (NodeId c = first_in_order(id); c != kNoNode; c = next_in_order(c))
             children_.push_back(c);
+        families_.push_back(
+            Family{id, begin, static_cast<std::uint32_t>(children_.size()) - begin});
+        flags_[id] |= kListed;
     }
     children_.shrink_to_fit();
-    families_.shrink_to_fit();
+    return true;
 }
 
 void DumpStore::group_children() {
     // Children grouped by parent, each group in dump order: count, then
     // turn the counts into group starts, then place them.
+    for (Node &node : nodes_) node.link = 0;
     std::size_t top_count = 0;
     for (const Node &node : nodes_) {
         if (node.parent == kNoNode)
@@ -796,6 +802,10 @@ const DumpStore::NodeId *DumpStore::children_of(NodeId id, std::size_t &count) c
         return top_.data();
     }
     if (in_id_order_) {
+        if (!(flags_[id] & kListed)) {
+            count = 0;
+            return nullptr;
+        }
         const Family *f = family(id);
         count = f ? f->count : 0;
         return f ? children_.data() + f->begin : nullptr;

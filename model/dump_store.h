@@ -168,7 +168,8 @@ class DumpStore {
     void finish();
     std::size_t child_end(NodeId id) const;
     // Tree tables for dumps in id order, and for the others.
-    void link_subtree_ends();
+    // False (and nothing made) when the dump is not in id order.
+    bool link_subtree_ends();
     void group_children();
     // In id order: the first child, the next sibling, the listed family.
     NodeId first_in_order(NodeId id) const {
