@@ -167,8 +167,8 @@ class DumpStore {
     friend class DumpComposer;
     void finish();
     std::size_t child_end(NodeId id) const;
-    // Tree tables for dumps in id order, and for the others.
-    // False (and nothing made) when the dump is not in id order.
+    // The tree's tables for a dump in id order (false, with nothing made,
+    // when it is not), and for any dump.
     bool link_subtree_ends();
     void group_children();
     // In id order: the first child, the next sibling, the listed family.
