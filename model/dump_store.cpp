@@ -493,7 +493,8 @@ void DumpStore::load_text(std::string_view dump) {
 
 std::pair<std::uint32_t, std::uint32_t> DumpStore::own_range(NodeId id) const {
     const std::uint32_t b = static_cast<std::uint32_t>(nodes_[id].offset);
-    const std::uint32_t e = b + static_cast<std::uint32_t>(header_length(id)) +
+    const std::uint8_t h = headers_[id];
+    const std::uint32_t e = b + static_cast<std::uint32_t>(h != kWide ? h : header_length(id)) +
                             static_cast<std::uint32_t>(nodes_[id].content_length);
     return e > b ? std::make_pair(b, e) : std::make_pair(b, b);
 }
@@ -507,7 +508,8 @@ void DumpStore::finish() {
     wide_headers_.shrink_to_fit();
 
     in_id_order_ = link_subtree_ends();
-    if (!in_id_order_) group_children();
+    if (in_id_order_) return;  // the spans were made along
+    group_children();
 
     // Subtree spans: the union of the ranges below a node. A parent's id is
     // always below its children's, so one backward pass sees every child's
@@ -560,18 +562,45 @@ constexpr std::uint32_t kWalkedFamily = 32;
 bool DumpStore::link_subtree_ends() {
     // One pass along the ids with the path of open items: an item's parent
     // must be on it (else depth-first order is not id order), and an item
-    // leaving it ends there.
+    // leaving it ends there, after all its descendants. Its subtree's span
+    // (the union of the ranges below it) is then complete and goes to its
+    // parent's, the children in order.
     struct Open {
         NodeId id;
         std::uint32_t children;
+        std::uint32_t begin, end;  // the span so far
+        std::uint32_t previous_end;
+        bool sorted;  // the children's spans so far ascend without overlap
     };
     std::vector<Open> path;
     std::vector<NodeId> listed;
+    auto open = [&](NodeId id) {
+        const auto [b, e] = own_range(id);
+        path.push_back(Open{id, 0, b, e, 0, true});
+    };
     auto close = [&](NodeId end) {
-        const Open &o = path.back();
+        const Open o = path.back();
+        path.pop_back();
         nodes_[o.id].link = end;
         if (o.children > kWalkedFamily) listed.push_back(o.id);
-        path.pop_back();
+        if (o.sorted) flags_[o.id] |= kSortedChildren;
+        const auto [own_b, own_e] = own_range(o.id);
+        if (o.begin != own_b || o.end != own_e) {
+            flags_[o.id] |= kHasSpan;
+            spans_.push_back(Span{o.id, o.begin, o.end});
+        }
+        if (path.empty()) return;
+        Open &p = path.back();
+        p.sorted = p.sorted && o.begin < o.end && o.begin >= p.previous_end;
+        p.previous_end = o.end;
+        if (o.begin == o.end) return;
+        if (p.begin == p.end) {
+            p.begin = o.begin;
+            p.end = o.end;
+        } else {
+            p.begin = std::min(p.begin, o.begin);
+            p.end = std::max(p.end, o.end);
+        }
     };
     const NodeId n = static_cast<NodeId>(nodes_.size());
     for (NodeId id = 0; id < n; ++id) {
@@ -580,15 +609,22 @@ bool DumpStore::link_subtree_ends() {
         if (parent == kNoNode) {
             top_.push_back(id);
         } else if (path.empty()) {
+            // Not in id order: undo what was made.
             top_ = std::vector<NodeId>();
+            spans_ = std::vector<Span>();
+            for (std::uint8_t &f : flags_)
+                f = static_cast<std::uint8_t>(f & ~(kSortedChildren | kHasSpan));
             return false;
         } else {
             ++path.back().children;
         }
-        path.push_back(Open{id, 0});
+        open(id);
     }
     while (!path.empty()) close(n);
     top_.shrink_to_fit();
+    std::sort(spans_.begin(), spans_.end(),
+              [](const Span &a, const Span &b) { return a.id < b.id; });
+    spans_.shrink_to_fit();
     // Large families are listed, so that a child is found by its index.
     std::sort(listed.begin(), listed.end());
     for (const NodeId id : listed) {
