@@ -26,17 +26,6 @@
 #include "views/tree_view.h"
 
 namespace {
-void dumpSmaps(const char *tag) {
-    if (!qEnvironmentVariableIsSet("SMAPS_DEBUG")) return;
-    QFile sm(QStringLiteral("/proc/self/smaps"));
-    sm.open(QIODevice::ReadOnly);
-    QByteArray name;
-    for (const QByteArray &line : sm.readAll().split('\n')) {
-        if (!line.isEmpty() && ((line[0] >= '0' && line[0] <= '9') || (line[0] >= 'a' && line[0] <= 'f')) && line.contains('-') && !line.startsWith("Rss")) name = line;
-        else if (line.startsWith("Rss:") && line.mid(4).trimmed().split(' ')[0].toLong() > 200)
-            std::printf("SMAPS %s %s %s\n", tag, line.constData(), name.constData());
-    }
-}
 
 using bench::Ms;
 using bench::ResetPeak;
@@ -121,7 +110,6 @@ int main(int argc, char **argv) {
     child->waitForLoad();
     const double loaded_ms = Ms(t);
     const long loaded_kb = StatusKb("VmRSS:");
-    dumpSmaps("loaded");
     QApplication::processEvents();
     frame.grab();
     const double painted_ms = Ms(t);
@@ -130,7 +118,6 @@ int main(int argc, char **argv) {
     rows.stop();
     probe.stop();
     const long after_kb = StatusKb("VmRSS:");
-    dumpSmaps("shown");
     const long after_file_kb = StatusKb("RssFile:");
     const double store_mb = double(child->document().store().memory_used()) / 1048576;
     const long peak_kb = StatusKb("VmHWM:");
