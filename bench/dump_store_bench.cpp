@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include <QString>
 
 #include "bench/bench_clock.h"
+#include "bench/proc_memory.h"
 #include "engine/engine.h"
 #include "model/dump_store.h"
 #include "model/engine_run.h"
@@ -28,25 +28,8 @@ namespace {
 
 using bench::Clock;
 using bench::ms_since;
-
-// A field of /proc/self/status in KiB (VmRSS, VmHWM), 0 where unavailable.
-long status_kib(const char *field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
-            return std::atol(line.c_str() + n + 1);
-    return 0;
-}
-
-// Starts a new peak for VmHWM (Linux).
-void reset_peak() {
-    if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
+using bench::ResetPeak;
+using bench::StatusKb;
 
 // The dump quodex writes for a CRL with `entries` revoked certificates, each
 // a SEQUENCE of a 16-octet serial number and a revocation time.
@@ -100,8 +83,8 @@ void measure_store(const std::string &dump_path) {
     const double dump_mb = static_cast<double>(std::ftell(f)) / 1e6;
     std::fclose(f);
 
-    const long rss_before = status_kib("VmRSS");
-    reset_peak();
+    const long rss_before = StatusKb("VmRSS:");
+    ResetPeak();
     varnel::DumpStore store;
     const auto t0 = Clock::now();
     if (!store.load_file(dump_path)) {
@@ -109,7 +92,7 @@ void measure_store(const std::string &dump_path) {
         std::exit(1);
     }
     const double load_ms = ms_since(t0);
-    const long peak = status_kib("VmHWM");
+    const long peak = StatusKb("VmHWM:");
     std::printf("dump: %.1f MB, %zu items, %zu top-level\n", dump_mb, store.size(),
                 store.top_level_count());
     std::printf("load: %.0f ms; store %.1f MB (%.2fx the dump); peak growth %.1f MB (%.2fx)\n",
@@ -157,12 +140,12 @@ void measure_load(const QString &crl, const QString &config) {
     const double engine_ms = ms_since(t);
     QFile::remove(dump);
 
-    const long rss_before = status_kib("VmRSS");
-    reset_peak();
+    const long rss_before = StatusKb("VmRSS:");
+    ResetPeak();
     t = Clock::now();
     const varnel::LoadResult r = varnel::run_load(crl, false, config, QByteArray());
     const double load_ms = ms_since(t);
-    const long peak = status_kib("VmHWM");
+    const long peak = StatusKb("VmHWM:");
     std::printf(
         "engine alone: %.0f ms; whole load: %.0f ms (%.2fx); status %d, %zu items, "
         "%ld errors; peak growth %.1f MB\n",

@@ -82,6 +82,9 @@ int main(int argc, char **argv) {
     frame.resize(1200, 800);
     frame.show();
     QApplication::processEvents();
+    // The empty window painted once: the fonts its texts need are part of
+    // the program's base, not of the document.
+    frame.grab();
     const long base_kb = StatusKb("VmRSS:");
     const long base_file_kb = StatusKb("RssFile:");
     ResetPeak();

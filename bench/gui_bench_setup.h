@@ -18,25 +18,9 @@
 #include <memory>
 
 #include "app/varnel_app.h"
+#include "bench/proc_memory.h"
 
 namespace bench {
-
-// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 where unknown.
-inline long StatusKb(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ')[0].toLong();
-    }
-    return -1;
-}
-
-// Lets the peak-memory mark start again from the present size.
-inline void ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 inline double Ms(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e6;

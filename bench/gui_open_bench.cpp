@@ -91,6 +91,7 @@ int main(int argc, char **argv) {
     frame.resize(1200, 800);
     frame.show();
     QApplication::processEvents();
+    frame.grab();  // the fonts of the window's texts belong to the base
     const long base_kb = StatusKb("VmRSS:");
     ResetPeak();
 

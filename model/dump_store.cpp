@@ -21,6 +21,7 @@ constexpr std::uint8_t kHasError = 1;
 constexpr std::uint8_t kHasWarning = 2;
 constexpr std::uint8_t kSortedChildren = 4;  // children's spans ascend without overlap
 constexpr std::uint8_t kHasSpan = 8;         // the subtree reaches beyond the node's range
+constexpr std::uint8_t kListed = 16;         // in id order: its children are in families_
 
 // The text buffer is addressed with 32-bit positions; a dump beyond that is
 // read up to the limit.
@@ -157,8 +158,28 @@ namespace {
 // by it never mistakes one store (or one loading) for another.
 std::atomic<std::uint64_t> next_generation{1};
 
-// Levels 0 .. kWideLevel - 1 fit in the node's byte.
-constexpr std::uint8_t kWideLevel = 0xFF;
+// Levels and header lengths 0 .. kWide - 1 fit in the item's byte.
+constexpr std::uint8_t kWide = 0xFF;
+
+// A value's byte; a value that does not fit goes to `wide`, by id.
+template <class Bytes, class WideTable>
+void push_narrow(Bytes &bytes, WideTable &wide, std::uint32_t id, std::int32_t value) {
+    if (value >= 0 && value < kWide) {
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    } else {
+        bytes.push_back(kWide);
+        wide.push_back({id, value});
+    }
+}
+
+template <class Bytes, class WideTable>
+std::int32_t read_narrow(const Bytes &bytes, const WideTable &wide, std::uint32_t id) {
+    const std::uint8_t b = bytes[id];
+    if (b != kWide) return b;
+    return std::lower_bound(wide.begin(), wide.end(), id,
+                            [](const auto &w, std::uint32_t v) { return w.id < v; })
+        ->value;
+}
 
 // Files smaller than this are read into memory rather than mapped: a
 // mapping costs a page at least and a handle, and a PEM bundle may hold
@@ -179,8 +200,11 @@ void DumpStore::clear() {
     nodes_.clear();
     flags_.clear();
     levels_.clear();
-    wide_levels_ = std::vector<WideLevel>();
+    wide_levels_ = std::vector<Wide>();
+    headers_.clear();
+    wide_headers_ = std::vector<Wide>();
     children_ = std::vector<NodeId>();
+    families_ = std::vector<Family>();
     top_ = std::vector<NodeId>();
     spans_ = std::vector<Span>();
     in_id_order_ = true;
@@ -260,19 +284,14 @@ class DumpStore::Builder {
             const NodeId id = static_cast<NodeId>(s_.nodes_.size());
             Node node{};
             node.offset = r.offset;
-            node.header_length = r.header_length;
             node.content_length = r.content_length;
             node.text = static_cast<std::uint32_t>(pos);
             node.parent = r.level >= 1 ? table_.get(r.level - 1) : kNoNode;
             if (r.level >= 0) table_.set(r.level, id);
             s_.nodes_.push_back(node);
             s_.flags_.push_back(0);
-            if (r.level >= 0 && r.level < kWideLevel) {
-                s_.levels_.push_back(static_cast<std::uint8_t>(r.level));
-            } else {
-                s_.levels_.push_back(kWideLevel);
-                s_.wide_levels_.push_back(WideLevel{id, r.level});
-            }
+            push_narrow(s_.levels_, s_.wide_levels_, id, r.level);
+            push_narrow(s_.headers_, s_.wide_headers_, id, r.header_length);
             s_.text_size_ = pos + static_cast<std::uint64_t>(end - begin);
             return;
         }
@@ -492,38 +511,169 @@ void DumpStore::load_text(std::string_view dump) {
     finish();
 }
 
-namespace {
-
-// An item's own range as a half-open interval; begin == end when empty.
-template <class Record>
-std::pair<std::uint32_t, std::uint32_t> own_range(const Record &r) {
-    const std::uint32_t b = static_cast<std::uint32_t>(r.offset);
-    const std::uint32_t e = b + static_cast<std::uint32_t>(r.header_length) +
-                            static_cast<std::uint32_t>(r.content_length);
+std::pair<std::uint32_t, std::uint32_t> DumpStore::own_range(NodeId id) const {
+    const std::uint32_t b = static_cast<std::uint32_t>(nodes_[id].offset);
+    const std::uint8_t h = headers_[id];
+    const std::uint32_t e = b + static_cast<std::uint32_t>(h != kWide ? h : header_length(id)) +
+                            static_cast<std::uint32_t>(nodes_[id].content_length);
     return e > b ? std::make_pair(b, e) : std::make_pair(b, b);
 }
-
-}  // namespace
 
 void DumpStore::finish() {
     nodes_.trim();
     flags_.trim();
     levels_.trim();
     wide_levels_.shrink_to_fit();
+    headers_.trim();
+    wide_headers_.shrink_to_fit();
 
+    in_id_order_ = link_subtree_ends();
+    if (in_id_order_) return;  // the spans were made along
+    group_children();
+
+    // Subtree spans: the union of the ranges below a node. A parent's id is
+    // always below its children's, so one backward pass sees every child's
+    // final span before its parent. spans_ fills in descending id order here.
+    auto span_of = [&](NodeId id) {
+        if (!(flags_[id] & kHasSpan)) {
+            const auto [b, e] = own_range(id);
+            return Span{id, b, e};
+        }
+        return *std::lower_bound(spans_.begin(), spans_.end(), id,
+                                 [](const Span &s, NodeId v) { return s.id > v; });
+    };
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        const NodeId id = static_cast<NodeId>(i);
+        const auto [own_b, own_e] = own_range(id);
+        std::uint32_t b = own_b, e = own_e;
+        bool sorted = true;
+        std::uint32_t previous_end = 0;
+        each_child(id, [&](NodeId child) {
+            const Span c = span_of(child);
+            sorted = sorted && c.begin < c.end && c.begin >= previous_end;
+            previous_end = c.end;
+            if (c.begin == c.end) return;
+            if (b == e) {
+                b = c.begin;
+                e = c.end;
+            } else {
+                b = std::min(b, c.begin);
+                e = std::max(e, c.end);
+            }
+        });
+        if (sorted) flags_[id] |= kSortedChildren;
+        if (b != own_b || e != own_e) {
+            flags_[id] |= kHasSpan;
+            spans_.push_back(Span{id, b, e});
+        }
+    }
+    std::reverse(spans_.begin(), spans_.end());
+    spans_.shrink_to_fit();
+}
+
+namespace {
+
+// In a dump in id order, a family of up to this many children is walked from
+// child to sibling rather than listed.
+constexpr std::uint32_t kWalkedFamily = 32;
+
+}  // namespace
+
+bool DumpStore::link_subtree_ends() {
+    // One pass along the ids with the path of open items: an item's parent
+    // must be on it (else depth-first order is not id order), and an item
+    // leaving it ends there, after all its descendants. Its subtree's span
+    // (the union of the ranges below it) is then complete and goes to its
+    // parent's, the children in order.
+    struct Open {
+        NodeId id;
+        std::uint32_t children;
+        std::uint32_t begin, end;  // the span so far
+        std::uint32_t previous_end;
+        bool sorted;  // the children's spans so far ascend without overlap
+    };
+    std::vector<Open> path;
+    std::vector<NodeId> listed;
+    auto open = [&](NodeId id) {
+        const auto [b, e] = own_range(id);
+        path.push_back(Open{id, 0, b, e, 0, true});
+    };
+    auto close = [&](NodeId end) {
+        const Open o = path.back();
+        path.pop_back();
+        nodes_[o.id].link = end;
+        if (o.children > kWalkedFamily) listed.push_back(o.id);
+        if (o.sorted) flags_[o.id] |= kSortedChildren;
+        const auto [own_b, own_e] = own_range(o.id);
+        if (o.begin != own_b || o.end != own_e) {
+            flags_[o.id] |= kHasSpan;
+            spans_.push_back(Span{o.id, o.begin, o.end});
+        }
+        if (path.empty()) return;
+        Open &p = path.back();
+        p.sorted = p.sorted && o.begin < o.end && o.begin >= p.previous_end;
+        p.previous_end = o.end;
+        if (o.begin == o.end) return;
+        if (p.begin == p.end) {
+            p.begin = o.begin;
+            p.end = o.end;
+        } else {
+            p.begin = std::min(p.begin, o.begin);
+            p.end = std::max(p.end, o.end);
+        }
+    };
+    const NodeId n = static_cast<NodeId>(nodes_.size());
+    for (NodeId id = 0; id < n; ++id) {
+        const NodeId parent = nodes_[id].parent;
+        while (!path.empty() && path.back().id != parent) close(id);
+        if (parent == kNoNode) {
+            top_.push_back(id);
+        } else if (path.empty()) {
+            // Not in id order: undo what was made.
+            top_ = std::vector<NodeId>();
+            spans_ = std::vector<Span>();
+            for (std::uint8_t &f : flags_)
+                f = static_cast<std::uint8_t>(f & ~(kSortedChildren | kHasSpan));
+            return false;
+        } else {
+            ++path.back().children;
+        }
+        open(id);
+    }
+    while (!path.empty()) close(n);
+    top_.shrink_to_fit();
+    std::sort(spans_.begin(), spans_.end(),
+              [](const Span &a, const Span &b) { return a.id < b.id; });
+    spans_.shrink_to_fit();
+    // Large families are listed, so that a child is found by its index.
+    std::sort(listed.begin(), listed.end());
+    for (const NodeId id : listed) {
+        const auto begin = static_cast<std::uint32_t>(children_.size());
+        for (NodeId c = first_in_order(id); c != kNoNode; c = next_in_order(c))
+            children_.push_back(c);
+        families_.push_back(
+            Family{id, begin, static_cast<std::uint32_t>(children_.size()) - begin});
+        flags_[id] |= kListed;
+    }
+    children_.shrink_to_fit();
+    return true;
+}
+
+void DumpStore::group_children() {
     // Children grouped by parent, each group in dump order: count, then
     // turn the counts into group starts, then place them.
+    for (Node &node : nodes_) node.link = 0;
     std::size_t top_count = 0;
     for (const Node &node : nodes_) {
         if (node.parent == kNoNode)
             ++top_count;
         else
-            ++nodes_[node.parent].child_begin;
+            ++nodes_[node.parent].link;
     }
     std::uint32_t start = 0;
     for (Node &node : nodes_) {
-        const std::uint32_t count = node.child_begin;
-        node.child_begin = start;
+        const std::uint32_t count = node.link;
+        node.link = start;
         start += count;
     }
     children_.resize(start);
@@ -535,66 +685,31 @@ void DumpStore::finish() {
         if (parent == kNoNode)
             top_.push_back(id);
         else
-            children_[nodes_[parent].child_begin++] = id;
+            children_[nodes_[parent].link++] = id;
     }
-    for (std::size_t i = nodes_.size(); i-- > 1;) nodes_[i].child_begin = nodes_[i - 1].child_begin;
-    if (!nodes_.empty()) nodes_[0].child_begin = 0;
+    for (std::size_t i = nodes_.size(); i-- > 1;) nodes_[i].link = nodes_[i - 1].link;
+    if (!nodes_.empty()) nodes_[0].link = 0;
+}
 
-    std::vector<NodeId> path;
-    for (NodeId id = 0; id < nodes_.size() && in_id_order_; ++id) {
-        const NodeId parent = nodes_[id].parent;
-        if (parent == kNoNode) {
-            path.clear();
-        } else {
-            while (!path.empty() && path.back() != parent) path.pop_back();
-            in_id_order_ = !path.empty();
-        }
-        path.push_back(id);
-    }
+const DumpStore::Family *DumpStore::family(NodeId id) const {
+    const auto it = std::lower_bound(families_.begin(), families_.end(), id,
+                                     [](const Family &f, NodeId v) { return f.id < v; });
+    return it != families_.end() && it->id == id ? &*it : nullptr;
+}
 
-    // Subtree spans: the union of the ranges below a node. A parent's id is
-    // always below its children's, so one backward pass sees every child's
-    // final span before its parent. spans_ fills in descending id order here.
-    auto span_of = [&](NodeId id) {
-        if (!(flags_[id] & kHasSpan)) {
-            const auto [b, e] = own_range(nodes_[id]);
-            return Span{id, b, e};
-        }
-        return *std::lower_bound(spans_.begin(), spans_.end(), id,
-                                 [](const Span &s, NodeId v) { return s.id > v; });
-    };
-    for (std::size_t i = nodes_.size(); i-- > 0;) {
-        const NodeId id = static_cast<NodeId>(i);
-        const auto [own_b, own_e] = own_range(nodes_[id]);
-        std::uint32_t b = own_b, e = own_e;
-        bool sorted = true;
-        std::uint32_t previous_end = 0;
-        for (std::size_t k = nodes_[id].child_begin, ke = child_end(id); k < ke; ++k) {
-            const Span c = span_of(children_[k]);
-            sorted = sorted && c.begin < c.end && c.begin >= previous_end;
-            previous_end = c.end;
-            if (c.begin == c.end) continue;
-            if (b == e) {
-                b = c.begin;
-                e = c.end;
-            } else {
-                b = std::min(b, c.begin);
-                e = std::max(e, c.end);
-            }
-        }
-        if (sorted) flags_[id] |= kSortedChildren;
-        if (b != own_b || e != own_e) {
-            flags_[id] |= kHasSpan;
-            spans_.push_back(Span{id, b, e});
-        }
+template <class F>
+void DumpStore::each_child(NodeId id, F &&f) const {
+    std::size_t count;
+    if (const NodeId *c = children_of(id, count)) {
+        for (std::size_t k = 0; k < count; ++k) f(c[k]);
+        return;
     }
-    std::reverse(spans_.begin(), spans_.end());
-    spans_.shrink_to_fit();
+    for (NodeId c = first_in_order(id); c != kNoNode; c = next_in_order(c)) f(c);
 }
 
 DumpStore::Span DumpStore::span(NodeId id) const {
     if (!(flags_[id] & kHasSpan)) {
-        const auto [b, e] = own_range(nodes_[id]);
+        const auto [b, e] = own_range(id);
         return Span{id, b, e};
     }
     return *std::lower_bound(spans_.begin(), spans_.end(), id,
@@ -602,21 +717,21 @@ DumpStore::Span DumpStore::span(NodeId id) const {
 }
 
 std::size_t DumpStore::child_end(NodeId id) const {
-    return id + 1 < nodes_.size() ? nodes_[id + 1].child_begin : children_.size();
+    return id + 1 < nodes_.size() ? nodes_[id + 1].link : children_.size();
 }
 
 std::int32_t DumpStore::level(NodeId id) const {
-    const std::uint8_t l = levels_[id];
-    if (l != kWideLevel) return l;
-    return std::lower_bound(wide_levels_.begin(), wide_levels_.end(), id,
-                            [](const WideLevel &w, NodeId v) { return w.id < v; })
-        ->level;
+    return read_narrow(levels_, wide_levels_, id);
+}
+
+std::int32_t DumpStore::header_length(NodeId id) const {
+    return read_narrow(headers_, wide_headers_, id);
 }
 
 ItemRecord DumpStore::record(NodeId id) const {
     if (id >= nodes_.size()) return grafted_record(id);
     const Node &n = nodes_[id];
-    return ItemRecord{level(id), n.offset, n.header_length, n.content_length};
+    return ItemRecord{level(id), n.offset, header_length(id), n.content_length};
 }
 
 std::uint64_t DumpStore::text_end(NodeId id) const {
@@ -742,15 +857,26 @@ const DumpStore::NodeId *DumpStore::children_of(NodeId id, std::size_t &count) c
         count = top_.size();
         return top_.data();
     }
-    count = child_end(id) - nodes_[id].child_begin;
-    return children_.data() + nodes_[id].child_begin;
+    if (in_id_order_) {
+        if (!(flags_[id] & kListed)) {
+            count = 0;
+            return nullptr;
+        }
+        const Family *f = family(id);
+        count = f ? f->count : 0;
+        return f ? children_.data() + f->begin : nullptr;
+    }
+    count = child_end(id) - nodes_[id].link;
+    return children_.data() + nodes_[id].link;
 }
 
 std::size_t DumpStore::child_count(NodeId id) const {
     if (grafts_ && id != kNoNode && (id >= nodes_.size() || grafts_->wraps(id)))
         return grafts_->child_count(id);
     std::size_t count;
-    children_of(id, count);
+    if (children_of(id, count)) return count;
+    count = 0;
+    for (NodeId c = first_in_order(id); c != kNoNode; c = next_in_order(c)) ++count;
     return count;
 }
 
@@ -758,8 +884,10 @@ DumpStore::NodeId DumpStore::child(NodeId id, std::size_t k) const {
     if (grafts_ && id != kNoNode && (id >= nodes_.size() || grafts_->wraps(id)))
         return grafts_->child(id, k);
     std::size_t count;
-    const NodeId *c = children_of(id, count);
-    return k < count ? c[k] : kNoNode;
+    if (const NodeId *c = children_of(id, count)) return k < count ? c[k] : kNoNode;
+    NodeId c = first_in_order(id);
+    for (; c != kNoNode && k > 0; --k) c = next_in_order(c);
+    return c;
 }
 
 DumpStore::NodeId DumpStore::first_child(NodeId id) const {
@@ -769,11 +897,15 @@ DumpStore::NodeId DumpStore::first_child(NodeId id) const {
 std::size_t DumpStore::row(NodeId id) const {
     if (id >= nodes_.size()) return grafts_->row(id);
     std::size_t count;
-    const NodeId *c = children_of(nodes_[id].parent, count);
-    return static_cast<std::size_t>(std::lower_bound(c, c + count, id) - c);
+    if (const NodeId *c = children_of(nodes_[id].parent, count))
+        return static_cast<std::size_t>(std::lower_bound(c, c + count, id) - c);
+    std::size_t k = 0;
+    for (NodeId c = first_in_order(nodes_[id].parent); c != id; c = next_in_order(c)) ++k;
+    return k;
 }
 
 DumpStore::NodeId DumpStore::next_sibling(NodeId id) const {
+    if (in_id_order_ && id < nodes_.size()) return next_in_order(id);
     return child(parent(id), row(id) + 1);
 }
 
@@ -810,32 +942,45 @@ DumpStore::NodeId DumpStore::find_in_dump(NodeId root, std::uint64_t offset) con
     // holds the offset ends the search. A subtree whose span misses the
     // offset holds no such item and is passed over; where the children's
     // spans ascend without overlap, only one child can hold it.
+    // A frame tries the listed children [next, end), or walks them from
+    // `walk` on (a small family of a dump in id order).
     struct Frame {
         NodeId id;
-        std::size_t next, end;  // positions in children_ still to try
+        const NodeId *next, *end;
+        NodeId walk;
     };
     std::vector<Frame> stack;
     auto push = [&](NodeId id) {
-        std::size_t b = nodes_[id].child_begin, e = child_end(id);
+        std::size_t count;
+        const NodeId *b = children_of(id, count);
+        if (!b) {
+            stack.push_back(Frame{id, nullptr, nullptr, first_in_order(id)});
+            return;
+        }
+        const NodeId *e = b + count;
         if ((flags_[id] & kSortedChildren) && b < e) {
-            const NodeId *first = children_.data() + b;
-            const NodeId *last = children_.data() + e;
             const NodeId *it = std::upper_bound(
-                first, last, offset, [&](std::uint64_t o, NodeId c) { return o < span(c).begin; });
-            if (it == first) {
+                b, e, offset, [&](std::uint64_t o, NodeId c) { return o < span(c).begin; });
+            if (it == b) {
                 b = e;
             } else {
-                b = static_cast<std::size_t>(it - 1 - children_.data());
-                e = b + 1;
+                b = it - 1;
+                e = it;
             }
         }
-        stack.push_back(Frame{id, b, e});
+        stack.push_back(Frame{id, b, e, kNoNode});
     };
     push(root);
     while (!stack.empty()) {
         Frame &f = stack.back();
+        NodeId c = kNoNode;
         if (f.next < f.end) {
-            const NodeId c = children_[f.next++];
+            c = *f.next++;
+        } else if (f.walk != kNoNode) {
+            c = f.walk;
+            f.walk = next_in_order(c);
+        }
+        if (c != kNoNode) {
             if (holds(c)) push(c);
             continue;
         }
@@ -847,8 +992,9 @@ DumpStore::NodeId DumpStore::find_in_dump(NodeId root, std::uint64_t offset) con
 
 std::size_t DumpStore::memory_used() const {
     return in_memory_text_ + nodes_.capacity() * sizeof(Node) + flags_.capacity() +
-           levels_.capacity() + wide_levels_.capacity() * sizeof(WideLevel) +
-           segments_.capacity() * sizeof(Segment) + children_.capacity() * sizeof(NodeId) +
+           levels_.capacity() + wide_levels_.capacity() * sizeof(Wide) + headers_.capacity() +
+           wide_headers_.capacity() * sizeof(Wide) + segments_.capacity() * sizeof(Segment) +
+           children_.capacity() * sizeof(NodeId) + families_.capacity() * sizeof(Family) +
            top_.capacity() * sizeof(NodeId) + spans_.capacity() * sizeof(Span) +
            (grafts_ ? grafts_->memory_used() : 0);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/pod_array.h"
@@ -125,14 +126,23 @@ class DumpStore {
     // find_innermost() over the dump's own items.
     NodeId find_in_dump(NodeId root, std::uint64_t offset) const;
 
-    // 24 bytes per item; the level is kept apart in one byte.
+    // 20 bytes per item; the level and the header length are kept apart in
+    // a byte each.
     struct Node {
         std::int32_t offset;
-        std::int32_t header_length;
         std::int32_t content_length;
         std::uint32_t text;  // where the record line begins in the dump text
         NodeId parent;
-        std::uint32_t child_begin;  // into children_; ends at the next node's child_begin
+        // In id order: the id after the node's last descendant. Otherwise:
+        // where its children begin in children_ (they end where the next
+        // node's begin).
+        std::uint32_t link;
+    };
+    // The children of a node with many of them, listed in children_ (in id
+    // order only; smaller families are walked from child to sibling).
+    struct Family {
+        NodeId id;
+        std::uint32_t begin, count;
     };
     // A stretch of the dump text: positions [begin, begin + size) of the
     // text as the store reads it, one stretch after the other.
@@ -142,10 +152,10 @@ class DumpStore {
         const char *data;
         std::shared_ptr<const void> owner;  // keeps `data` alive
     };
-    // An item whose level does not fit in its byte.
-    struct WideLevel {
+    // An item whose level or header length does not fit in its byte.
+    struct Wide {
         NodeId id;
-        std::int32_t level;
+        std::int32_t value;
     };
     // Union of the ranges in a subtree where it differs from the node's own
     // range (indefinite lengths, items reaching outside their container).
@@ -158,13 +168,34 @@ class DumpStore {
     friend class DumpComposer;
     void finish();
     std::size_t child_end(NodeId id) const;
+    // The tree's tables for a dump in id order (false, with nothing made,
+    // when it is not), and for any dump.
+    bool link_subtree_ends();
+    void group_children();
+    // In id order: the first child, the next sibling, the listed family.
+    NodeId first_in_order(NodeId id) const {
+        const NodeId c = id + 1;
+        return c < nodes_.size() && nodes_[c].parent == id ? c : kNoNode;
+    }
+    NodeId next_in_order(NodeId c) const {
+        const NodeId e = nodes_[c].link;
+        return e < nodes_.size() && nodes_[e].parent == nodes_[c].parent ? e : kNoNode;
+    }
+    const Family *family(NodeId id) const;
+    // Calls f(child) for each child of one of the dump's own items, in order.
+    template <class F>
+    void each_child(NodeId id, F &&f) const;
     std::int32_t level(NodeId id) const;
+    std::int32_t header_length(NodeId id) const;
+    // The item's own range as a half-open interval; begin == end when empty.
+    std::pair<std::uint32_t, std::uint32_t> own_range(NodeId id) const;
     // The item's stretch of dump text: its record line, its lines and
     // pieces that were passed over, up to the next item's record line.
     std::uint64_t text_end(NodeId id) const;
     const Segment &segment_at(std::uint64_t pos) const;
     Span span(NodeId id) const;
-    // The children of a node, or the top level for kNoNode.
+    // The children of a node, or the top level for kNoNode; nullptr for a
+    // family that is walked instead (first_in_order, next_in_order).
     const NodeId *children_of(NodeId id, std::size_t &count) const;
 
     // The dump text, in the order it was read; an item's lines are the
@@ -175,11 +206,14 @@ class DumpStore {
     std::uint64_t generation_ = 0;    // changes with the contents, for readers' caches
     PodArray<Node> nodes_;
     PodArray<std::uint8_t> flags_;
-    PodArray<std::uint8_t> levels_;       // level, or kWideLevel: in wide_levels_
-    std::vector<WideLevel> wide_levels_;  // by id
-    std::vector<NodeId> children_;        // children of each node, grouped by parent
-    std::vector<NodeId> top_;             // top-level nodes
-    std::vector<Span> spans_;             // by id, for the nodes flagged as having one
+    PodArray<std::uint8_t> levels_;   // level, or kWide: in wide_levels_
+    std::vector<Wide> wide_levels_;   // by id
+    PodArray<std::uint8_t> headers_;  // header length, or kWide: in wide_headers_
+    std::vector<Wide> wide_headers_;  // by id
+    std::vector<NodeId> children_;    // children grouped by parent (in id order: of families_)
+    std::vector<Family> families_;    // by id
+    std::vector<NodeId> top_;         // top-level nodes
+    std::vector<Span> spans_;         // by id, for the nodes flagged as having one
     bool in_id_order_ = true;
     std::size_t total_errors_ = 0;
     std::size_t total_warnings_ = 0;

@@ -59,6 +59,7 @@ void DumpTreeModel::setStore(const varnel::DumpStore *store, const varnel::Field
     store_ = store;
     names_ = store ? names : nullptr;
     rows_ = {};
+    identityRows_ = 0;
     expanded_ = {};
     rowsInIdOrder_ = true;
     if (store_) {
@@ -69,8 +70,26 @@ void DumpTreeModel::setStore(const varnel::DumpStore *store, const varnel::Field
         rows_.reserve(store_->top_level_count());
         for (std::size_t t = 0; t < store_->top_level_count(); ++t)
             rows_.push_back(store_->top_level(t));
+        dropIdentityRows();
     }
     endResetModel();
+}
+
+void DumpTreeModel::listRows() {
+    if (identityRows_ == 0) return;
+    rows_.resize(identityRows_);
+    std::iota(rows_.begin(), rows_.end(), NodeId(0));
+    identityRows_ = 0;
+}
+
+void DumpTreeModel::dropIdentityRows() {
+    // Without grafts, rows in id order ascend: they are 0 .. n-1 exactly
+    // when the last one is n-1.
+    if (!store_ || !rowsInIdOrder_ || grafted() || rows_.empty() ||
+        rows_.back() != rows_.size() - 1)
+        return;
+    identityRows_ = rows_.size();
+    rows_ = {};
 }
 
 DumpTreeModel::NodeId DumpTreeModel::anchorOf(NodeId id) const {
@@ -81,10 +100,11 @@ DumpTreeModel::NodeId DumpTreeModel::anchorOf(NodeId id) const {
 
 void DumpTreeModel::setNames(const varnel::FieldNames *names) {
     names_ = store_ ? names : nullptr;
-    if (!rows_.empty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
+    if (rowTotal() > 0) emit dataChanged(index(0), index(int(rowTotal()) - 1));
 }
 
 int DumpTreeModel::rowOf(NodeId id) const {
+    if (identityRows_) return id < identityRows_ ? int(id) : -1;
     if (rowsInIdOrder_) {
         // The dump's items show in id order, each one's grafted items right
         // after it: the anchors of the rows ascend.
@@ -107,9 +127,10 @@ QModelIndex DumpTreeModel::indexOf(NodeId id) const {
 }
 
 DumpTreeModel::NodeId DumpTreeModel::nodeOf(const QModelIndex &index) const {
-    if (!store_ || !index.isValid() || index.model() != this || index.row() >= int(rows_.size()))
+    if (!store_ || !index.isValid() || index.model() != this ||
+        std::size_t(index.row()) >= rowTotal())
         return kNoNode;
-    return rows_[std::size_t(index.row())];
+    return rowAt(std::size_t(index.row()));
 }
 
 bool DumpTreeModel::hasChildren(NodeId id) const {
@@ -177,9 +198,11 @@ void DumpTreeModel::insertVisible(int row, NodeId id) {
     const std::size_t count = countVisible(id);
     if (count == 0) return;
     beginInsertRows({}, row + 1, row + int(count));
+    listRows();
     // Made in place: no second list of millions of rows at any time.
     rows_.insert(rows_.begin() + row + 1, count, kNoNode);
     writeVisible(id, rows_.data() + row + 1);
+    dropIdentityRows();
     endInsertRows();
 }
 
@@ -213,14 +236,23 @@ DumpTreeModel::NodeId DumpTreeModel::subtreeEnd(NodeId id) const {
 
 void DumpTreeModel::removeVisible(int row, NodeId id) {
     // In id order the rows below the item are those up to its subtree's end.
-    const std::size_t below =
-        rowsInIdOrder_ && !grafted()
-            ? std::size_t(std::lower_bound(rows_.begin() + row + 1, rows_.end(), subtreeEnd(id)) -
-                          (rows_.begin() + row + 1))
-            : countVisible(id);
+    std::size_t below = 0;
+    if (identityRows_)
+        below = std::min<std::size_t>(subtreeEnd(id), identityRows_) - std::size_t(row) - 1;
+    else if (rowsInIdOrder_ && !grafted())
+        below = std::size_t(std::lower_bound(rows_.begin() + row + 1, rows_.end(), subtreeEnd(id)) -
+                            (rows_.begin() + row + 1));
+    else
+        below = countVisible(id);
     if (below == 0) return;
     beginRemoveRows({}, row + 1, row + int(below));
-    rows_.erase(rows_.begin() + row + 1, rows_.begin() + row + 1 + std::ptrdiff_t(below));
+    if (identityRows_ && std::size_t(row) + 1 + below == identityRows_) {
+        identityRows_ = std::size_t(row) + 1;  // the rows' tail went: still 0 .. row
+    } else {
+        listRows();
+        rows_.erase(rows_.begin() + row + 1, rows_.begin() + row + 1 + std::ptrdiff_t(below));
+        dropIdentityRows();
+    }
     endRemoveRows();
 }
 
@@ -253,9 +285,21 @@ void DumpTreeModel::setSubtreeExpanded(NodeId id, bool expand, bool contained) {
         for (NodeId k = id; k < end; ++k)
             expanded_[k] = expand && k + 1 < end && store_->parent(k + 1) == k;
         if (!expand || row < 0 || end <= id + 1) return;
-        beginInsertRows({}, row + 1, row + int(end - id - 1));
-        rows_.insert(rows_.begin() + row + 1, end - id - 1, kNoNode);
-        std::iota(rows_.begin() + row + 1, rows_.begin() + row + 1 + (end - id - 1), id + 1);
+        const std::size_t added = end - id - 1;
+        beginInsertRows({}, row + 1, row + int(added));
+        // Rows ascend: the new list is the identity when its last row is
+        // the last id it can hold.
+        const std::size_t total = rowTotal() + added;
+        const std::size_t last =
+            std::size_t(row) + 1 < rowTotal() ? rowAt(rowTotal() - 1) : std::size_t(end) - 1;
+        if (last == total - 1) {
+            rows_ = {};
+            identityRows_ = total;
+        } else {
+            listRows();
+            rows_.insert(rows_.begin() + row + 1, added, kNoNode);
+            std::iota(rows_.begin() + row + 1, rows_.begin() + row + 1 + added, id + 1);
+        }
         endInsertRows();
         return;
     }
@@ -277,9 +321,8 @@ void DumpTreeModel::setSubtreeExpanded(NodeId id, bool expand, bool contained) {
 void DumpTreeModel::expandEverything() {
     if (!store_) return;
     beginResetModel();
-    rows_.clear();
-    rows_.shrink_to_fit();
-    rows_.reserve(store_->size());
+    rows_ = {};
+    identityRows_ = 0;
     expanded_.resize(store_->size());
     if (rowsInIdOrder_ && !grafted()) {
         for (NodeId id = 0; id < store_->size(); ++id)
@@ -288,7 +331,10 @@ void DumpTreeModel::expandEverything() {
         for (NodeId id = 0; id < store_->size(); ++id)
             expanded_[id] = store_->first_child(id) != kNoNode;
     }
-    if (rowsInIdOrder_) {
+    if (rowsInIdOrder_ && !grafted()) {
+        identityRows_ = store_->size();  // every item, in id order
+    } else if (rowsInIdOrder_) {
+        rows_.reserve(store_->size());
         const NodeId dumped = NodeId(store_->dump_size());
         for (NodeId id = 0; id < dumped; ++id) {
             rows_.push_back(id);
@@ -299,6 +345,7 @@ void DumpTreeModel::expandEverything() {
             writeVisible(id, rows_.data() + at);
         }
     } else {
+        rows_.reserve(store_->size());
         for (std::size_t t = 0; t < store_->top_level_count(); ++t) {
             const NodeId top = store_->top_level(t);
             rows_.push_back(top);
@@ -314,10 +361,11 @@ void DumpTreeModel::collapseEverything() {
     if (!store_) return;
     beginResetModel();
     expanded_.assign(store_->size(), false);
-    rows_.clear();
-    rows_.shrink_to_fit();
+    rows_ = {};
+    identityRows_ = 0;
     for (std::size_t t = 0; t < store_->top_level_count(); ++t)
         rows_.push_back(store_->top_level(t));
+    dropIdentityRows();
     endResetModel();
 }
 
@@ -329,7 +377,7 @@ void DumpTreeModel::reveal(NodeId id) {
 }
 
 int DumpTreeModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(rowTotal());
 }
 
 QVariant DumpTreeModel::data(const QModelIndex &index, int role) const {

@@ -2,7 +2,10 @@
 //
 // A dump can hold millions of items. The model keeps only what the tree
 // needs beyond the compact store: one expanded flag per item and the list of
-// rows now visible (item ids in display order). It is a flat list model; the
+// rows now visible (item ids in display order). While the rows are the items
+// 0 .. n-1 in order (a document opened with its one top-level item expanded,
+// or everything expanded) that list is not kept at all: row r shows item r,
+// and the list is made only when a change breaks that. It is a flat list model; the
 // tree control draws indentation and expand buttons itself, so its cost
 // follows the rows on screen, not the items.
 #pragma once
@@ -78,6 +81,12 @@ class DumpTreeModel : public QAbstractListModel {
 
   private:
     int rowOf(NodeId id) const;
+    std::size_t rowTotal() const { return identityRows_ ? identityRows_ : rows_.size(); }
+    NodeId rowAt(std::size_t row) const { return identityRows_ ? NodeId(row) : rows_[row]; }
+    // Makes rows_ hold the rows, before a change to them.
+    void listRows();
+    // Drops rows_ where the rows are the items 0 .. n-1 in order.
+    void dropIdentityRows();
     // The item of the load's dump that a grafted item is shown below (the
     // item itself for the dump's own).
     NodeId anchorOf(NodeId id) const;
@@ -101,7 +110,8 @@ class DumpTreeModel : public QAbstractListModel {
     const varnel::DumpStore *store_ = nullptr;
     const varnel::FieldNames *names_ = nullptr;
     Grafter grafter_;
-    std::vector<NodeId> rows_;
-    std::vector<bool> expanded_;  // one bit per item
-    bool rowsInIdOrder_ = true;   // false only for dumps whose levels jump about
+    std::vector<NodeId> rows_;      // empty while identityRows_ stands for it
+    std::size_t identityRows_ = 0;  // > 0: row r shows item r, for r below it
+    std::vector<bool> expanded_;    // one bit per item
+    bool rowsInIdOrder_ = true;     // false only for dumps whose levels jump about
 };

@@ -3,6 +3,8 @@
 // are collapsed or outside the first top-level item.
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -136,6 +138,62 @@ class TreeTest : public QObject {
         QVERIFY(hex_->selectedItem() == tree_->document().store().record(2));
         hex_->control()->PlaceCaret(3, true, true);  // B's header
         QCOMPARE(tree_->currentNode(), NodeId(1));
+    }
+
+    // The rows follow the expanded flags after every kind of change, and
+    // each item is found at its row (or has none while hidden), whether the
+    // rows are the items in order (kept without a list) or not.
+    void rows_follow_expand_and_collapse() {
+        Load(
+            "^0 0 2 10 : A\n^1 2 2 2 : B\n^2 4 2 0 : C\n^1 6 2 4 : D\n^2 8 2 2 : E\n"
+            "^0 12 2 2 : F\n^1 14 2 0 : G\n");
+        DumpTreeModel *m = tree_->model();
+        const varnel::DumpStore &store = tree_->document().store();
+        auto expected = [&] {
+            std::vector<NodeId> rows;
+            std::vector<NodeId> pending;
+            for (std::size_t t = store.top_level_count(); t-- > 0;)
+                pending.push_back(store.top_level(t));
+            while (!pending.empty()) {
+                const NodeId id = pending.back();
+                pending.pop_back();
+                rows.push_back(id);
+                if (!m->isExpanded(id)) continue;
+                for (std::size_t k = store.child_count(id); k-- > 0;)
+                    pending.push_back(store.child(id, k));
+            }
+            return rows;
+        };
+        const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+            {"expand everything", [&] { m->expandEverything(); }},
+            {"collapse D (the rows' middle)", [&] { m->collapse(3); }},
+            {"expand D", [&] { m->expand(3); }},
+            {"collapse F (the rows' tail)", [&] { m->collapse(5); }},
+            {"expand F", [&] { m->expand(5); }},
+            {"collapse A", [&] { m->collapse(0); }},
+            {"expand A's subtree", [&] { m->expandSubtree(0, false); }},
+            {"collapse A's subtree", [&] { m->collapseSubtree(0); }},
+            {"collapse everything", [&] { m->collapseEverything(); }},
+            {"expand F's subtree", [&] { m->expandSubtree(5, false); }},
+            {"expand A's subtree, F open", [&] { m->expandSubtree(0, false); }},
+            {"reveal C after collapsing A",
+             [&] {
+                 m->collapse(0);
+                 m->reveal(2);
+             }},
+        };
+        for (const auto &[name, step] : steps) {
+            step();
+            const std::vector<NodeId> want = expected();
+            std::vector<NodeId> got;
+            for (int r = 0; r < m->rowCount(); ++r) got.push_back(m->nodeOf(m->index(r, 0)));
+            QVERIFY2(got == want, name);
+            for (NodeId id = 0; id < store.size(); ++id) {
+                const auto at = std::find(want.begin(), want.end(), id);
+                const int row = at == want.end() ? -1 : int(at - want.begin());
+                QVERIFY2(m->indexOf(id).row() == row, name);
+            }
+        }
     }
 
   private:

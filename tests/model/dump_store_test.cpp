@@ -77,6 +77,11 @@ TEST(DumpStore, RecordLineVariants) {
         {"^3\n", {3, 0, 0, 0}, ""},                  // level only
         {"^0 9 2 x : INTEGER\n", {0, 9, 2, 0}, ""},  // stops at the bad number
         {"^0 99999999999 2 2 : BIG\n", {0, 2147483647, 2, 2}, "BIG"},
+        // Levels and header lengths beyond a byte, and around its limit.
+        {"^254 4 254 0 : A\n", {254, 4, 254, 0}, "A"},
+        {"^255 4 255 1 : B\n", {255, 4, 255, 1}, "B"},
+        {"^70000 4 -3 1 : C\n", {70000, 4, -3, 1}, "C"},
+        {"^1 4 99999999999 1 : D\n", {1, 4, 2147483647, 1}, "D"},
     };
     for (const Case &c : cases) {
         const DumpStore d = from(c.line);
@@ -88,6 +93,13 @@ TEST(DumpStore, RecordLineVariants) {
         EXPECT_EQ(r.content_length, c.record.content_length) << c.line;
         EXPECT_EQ(d.label(0), c.label) << c.line;
     }
+    // The same lines as one dump: each item keeps its own numbers.
+    std::string all;
+    for (const Case &c : cases) all += c.line;
+    const DumpStore d = from(all);
+    ASSERT_EQ(d.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(d.record(NodeId(i)), cases[i].record) << cases[i].line;
     EXPECT_EQ(from("^x 1 2 3 : A\n^\n").size(), 0u);
 }
 
@@ -152,16 +164,8 @@ TEST(DumpStore, MarksDiagnostics) {
     EXPECT_EQ(d.total_warnings(), 1u);
 }
 
-TEST(DumpStore, NavigationAgreesWithParents) {
-    std::mt19937 rng(7);
-    std::string text;
-    int level = 0;
-    for (int i = 0; i < 400; ++i) {
-        text += rec(level, i, 2, 0, "N");
-        level = std::max(0, level + static_cast<int>(rng() % 4) - 2 + (rng() % 3 == 0 ? 2 : 0));
-    }
-    const DumpStore d = from(text);
-    ASSERT_EQ(d.size(), 400u);
+// Children, rows, siblings and the top level agree with the parents.
+void check_navigation(const DumpStore &d) {
     std::vector<std::vector<NodeId>> kids(d.size() + 1);  // last entry: the top level
     for (NodeId id = 0; id < d.size(); ++id)
         kids[d.parent(id) == kNone ? d.size() : d.parent(id)].push_back(id);
@@ -179,6 +183,43 @@ TEST(DumpStore, NavigationAgreesWithParents) {
     }
 }
 
+// Levels of a random walk: each step goes down at most `up` levels, or back
+// up; large jumps down leave the dump out of id order.
+std::string random_levels(unsigned seed, int items, int up, int back) {
+    std::mt19937 rng(seed);
+    std::string text;
+    int level = 0;
+    for (int i = 0; i < items; ++i) {
+        text += rec(level, i, 2, 0, "N");
+        level = std::max(0, level + static_cast<int>(rng() % (up + back + 1)) - back);
+    }
+    return text;
+}
+
+TEST(DumpStore, NavigationAgreesWithParents) {
+    // Families of 32 and 33 children (walked and listed in an id-order dump)
+    // and one of 1,000, each child with a child of its own.
+    std::string families = rec(0, 0, 2, 0, "ROOT");
+    for (int count : {32, 33, 1000}) {
+        families += rec(1, 0, 2, 0, "SET");
+        for (int k = 0; k < count; ++k) families += rec(2, k, 2, 0, "C") + rec(3, k, 2, 0, "D");
+    }
+    const struct {
+        const char *name;
+        std::string text;
+        bool in_id_order;
+    } cases[] = {
+        {"levels jumping about", random_levels(7, 400, 3, 2) + random_levels(7, 400, 5, 2), false},
+        {"levels one step down at a time", random_levels(3, 2000, 1, 3), true},
+        {"large families", families, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DumpStore d = from(c.text);
+        ASSERT_EQ(d.in_id_order(), c.in_id_order);
+        check_navigation(d);
+    }
+}
 // Reading a file in blocks must cut the same pieces as reading the text
 // whole, also where a piece straddles two blocks.
 TEST(DumpStore, FilesReadLikeText) {
