@@ -53,8 +53,8 @@ class BackgroundLoadTest : public QObject {
     }
 
     // Every way out of a running load: the window goes at once, its panes
-    // never see a half-made state, and once the worker is done nothing of
-    // the load is left (checked in cleanup()).
+    // never see a result of it, and once the worker is done nothing of the
+    // load is left (checked in cleanup()).
     void cancel_leaves_nothing_data() {
         QTest::addColumn<int>("how");
         QTest::newRow("cancel button") << 0;
@@ -65,9 +65,12 @@ class BackgroundLoadTest : public QObject {
         QFETCH(int, how);
         CChildFrame *child = frame_->openPath(sandbox_->File(QStringLiteral("big.der"), large_));
         QVERIFY(child->isLoading());
-        bool panesReloaded = false;
-        connect(&child->document(), &varnel::Document::reloaded, this,
-                [&] { panesReloaded = true; });
+        // The panes may show the load's first items, never a result of it.
+        bool panesGotAResult = false;
+        const varnel::Document *document = &child->document();
+        connect(document, &varnel::Document::reloaded, child, [&panesGotAResult, document] {
+            if (document->outcome().shown() && !document->loading()) panesGotAResult = true;
+        });
         QTest::qWait(30);  // the worker has started on it
         auto *button = child->findChild<QPushButton *>(QStringLiteral("cancel_load"));
         QVERIFY(button && button->isVisible());
@@ -80,7 +83,7 @@ class BackgroundLoadTest : public QObject {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(frame_->childFrames().isEmpty());
         QVERIFY(varnel::LoadJob::wait_for_idle(300000));
-        QVERIFY(!panesReloaded);
+        QVERIFY(!panesGotAResult);
     }
 
     // Loads asked for while one runs wait for it and then complete, in
