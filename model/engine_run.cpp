@@ -468,9 +468,10 @@ LoadResult load_from_bytes(std::string file_bytes, bool encapsulation_on,
                            const QByteArray &embedded_default_config, LoadControl *control) {
     LoadResult result;
     try {
-        // The recogniser takes its own copy: a text file's bytes stay with the
-        // document beside their decoded octets; a binary file's are its block.
-        RecognisedInput in = recognise_input(file_bytes);
+        // A text file's bytes stay with the document beside their decoded
+        // octets; a binary file's become its block, uncopied.
+        std::string text;
+        RecognisedInput in = recognise_input(std::move(file_bytes), &text);
         result.form = in.form;
         result.form_name = form_name(in);
         if (control) control->preview.set_form_name(result.form_name);
@@ -481,9 +482,7 @@ LoadResult load_from_bytes(std::string file_bytes, bool encapsulation_on,
         }
         if (in.form == InputForm::pem || in.form == InputForm::base64 ||
             in.form == InputForm::hex_text)
-            result.file_bytes = std::move(file_bytes);
-        else
-            std::string().swap(file_bytes);
+            result.file_bytes = std::move(text);
         load_blocks(in, encapsulation_on, current_dir_config, embedded_default_config, control,
                     result);
         if (result.status != LoadResult::ok) result.dump.clear();

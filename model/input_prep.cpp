@@ -88,7 +88,7 @@ bool read_base64(const SourceText &src, RecognisedInput &out) {
 
 }  // namespace
 
-RecognisedInput recognise_input(std::string file_bytes) {
+RecognisedInput recognise_input(std::string file_bytes, std::string *text) {
     RecognisedInput out;
     if (file_bytes.empty()) {
         out.form = InputForm::empty;
@@ -98,7 +98,10 @@ RecognisedInput recognise_input(std::string file_bytes) {
     {
         const SourceText src = input::source_text(file_bytes);
         out.encoding = src.encoding;
-        if (read_pem(src, out) || read_hex_text(src, out) || read_base64(src, out)) return out;
+        if (read_pem(src, out) || read_hex_text(src, out) || read_base64(src, out)) {
+            if (text) *text = std::move(file_bytes);
+            return out;
+        }
         // Text, unless its octets are whole items one after the other (DER
         // made of printable octets; text does that only by rare chance, a
         // byte order mark never).

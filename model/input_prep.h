@@ -106,8 +106,9 @@ struct RecognisedInput {
 // base64 whose octets begin with a whole ASN.1 item; binary octets (DER/BER;
 // also text without byte order mark that is whole items of definite length
 // one after the other); else nothing. Takes the file by value so that a
-// binary file moves into its block uncopied.
-RecognisedInput recognise_input(std::string file_bytes);
+// binary file moves into its block uncopied; the text of a file read as
+// text (PEM, hex text, base64) is moved to `*text` when one is given.
+RecognisedInput recognise_input(std::string file_bytes, std::string *text = nullptr);
 
 // Name of the form as the status bar gives it: "DER", "PEM, 3 blocks",
 // "PEM, 1 block", "base64", "hex text", "empty file", "not ASN.1".

@@ -170,6 +170,7 @@ LoadResult LoadJob::take_preview() const {
 }
 
 LoadResult LoadJob::take_result() {
+    task_->control.preview.stop();  // its copies are of no use now
     return std::move(task_->result);
 }
 

@@ -16,6 +16,16 @@ void LoadPreview::set_bytes(std::string_view bytes) {
     bytes_.assign(bytes.substr(0, max_bytes_));
 }
 
+void LoadPreview::stop() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    close_locked();
+    std::string().swap(text_);
+    std::string().swap(bytes_);
+    whole_text_ = 0;
+    begun_ = 0;
+    items_.store(0, std::memory_order_release);
+}
+
 void LoadPreview::set_form_name(std::string_view name) {
     const std::lock_guard<std::mutex> lock(mutex_);
     form_name_.assign(name);

@@ -38,8 +38,9 @@ class LoadPreview {
     void set_bytes(std::string_view bytes);
     // How the input was read ("DER", "PEM, 3 blocks"), for the window.
     void set_form_name(std::string_view name);
-    // Takes nothing from now on (a load no window looks at).
-    void stop() { open_.store(false, std::memory_order_relaxed); }
+    // Takes nothing from now on and lets go of what it holds (a load no
+    // window looks at, or one that has ended).
+    void stop();
     // Still taking items (a cheap look, for the loader's hot path).
     bool open() const { return open_.load(std::memory_order_relaxed); }
     // A record line: `record_line` is the line as the dump gives it, used
