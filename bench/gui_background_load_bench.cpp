@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -82,8 +83,24 @@ int main(int argc, char **argv) {
     frame.resize(1200, 800);
     frame.show();
     QApplication::processEvents();
-    // The empty window painted once: the fonts its texts need are part of
-    // the program's base, not of the document.
+    // A small document shown and closed first: the fonts and caches that
+    // painting any document needs are part of the program's base, not of
+    // the CRL's document (they add about 8 MB to the growth otherwise).
+    {
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("small.der"));
+        QFile out(small);
+        if (!dir.isValid() || !out.open(QIODevice::WriteOnly)) return 2;
+        out.write(QByteArray("\x30\x08\x02\x01\x05\x04\x03\x61\x62\x63", 10));
+        out.close();
+        CChildFrame *warm = frame.openPath(small);
+        warm->waitForLoad();
+        QApplication::processEvents();
+        frame.grab();
+        frame.findChild<QMdiArea *>()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
     frame.grab();
     const long base_kb = StatusKb("VmRSS:");
     const long base_file_kb = StatusKb("RssFile:");
