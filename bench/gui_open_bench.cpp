@@ -126,14 +126,25 @@ int main(int argc, char **argv) {
     hex::IHexCtrl *hex = child->hexView()->control();
     const std::uint64_t size = child->document().bytes().size();
     constexpr int kMoves = 41;
-    std::vector<double> caret_ms;
-    for (int i = 0; i < kMoves; ++i) {
-        const std::uint64_t offset = 200 + (size - 400) / (kMoves - 1) * std::uint64_t(i);
-        t.start();
-        hex->PlaceCaret(offset, true, true);
-        QApplication::processEvents();
-        caret_ms.push_back(Ms(t));
-    }
+    const auto caretMoves = [&] {
+        std::vector<double> ms;
+        for (int i = 0; i < kMoves; ++i) {
+            const std::uint64_t offset = 200 + (size - 400) / (kMoves - 1) * std::uint64_t(i);
+            t.start();
+            hex->PlaceCaret(offset, true, true);
+            QApplication::processEvents();
+            ms.push_back(Ms(t));
+        }
+        return ms;
+    };
+    std::vector<double> caret_ms = caretMoves();
+    // The same once the list has laid its rows out (in slices, between
+    // events) and the DER checks are done.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 6000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::vector<double> settled_ms = caretMoves();
+    std::sort(settled_ms.begin(), settled_ms.end());
     // The commands of the tree pane, each with the event processing and
     // painting that follow it.
     CAsn1TreeView *tree = child->treeView();
@@ -258,6 +269,8 @@ int main(int argc, char **argv) {
     std::printf("caret move: first            %.2f ms\n", first_caret_ms);
     std::printf("caret move: median / max     %.2f / %.2f ms (of %zu)\n",
                 caret_ms[caret_ms.size() / 2], caret_ms.back(), caret_ms.size());
+    std::printf("  ... once the rows are laid out %.2f / %.2f ms\n",
+                settled_ms[settled_ms.size() / 2], settled_ms.back());
     std::printf("serial number searched for   %s (%s)\n", serial.c_str(),
                 serial_found ? "found" : "NOT FOUND");
     std::printf(

@@ -104,7 +104,6 @@ DumpTreeControl::DumpTreeControl(QWidget *parent) : QListView(parent) {
     // so that the window stays responsive after a large load or expand all.
     setLayoutMode(QListView::Batched);
     setBatchSize(kLayoutBatch);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(false);
