@@ -407,7 +407,7 @@ void CChildFrame::updatePreview() {
     if (ready == 0 || (!first && ready <= document_->store().size())) return;
     if (!first && previewClock_.elapsed() < kRenewEveryMs && !job_->preview_closed()) return;
     varnel::LoadResult shot = job_->take_preview();
-    if (!shot.dump.size()) return;
+    if (shot.dump.empty()) return;
     const QString path = job_->path();
     const bool encapsulation_on = job_->encapsulation_on();
     adoptKeepingRows([&] { document_->adopt_preview(path, encapsulation_on, std::move(shot)); });

@@ -511,10 +511,7 @@ LoadResult run_load(const QString &path, bool encapsulation_on, const QString &c
     // Every load can be stopped from outside (cancel_every_load, when the
     // program is told to end), whether or not its window gave a control.
     LoadControl own_control;
-    if (!control) {
-        own_control.preview.stop();  // nobody shows it
-        control = &own_control;
-    }
+    if (!control) control = &own_control;
     const RunningLoad running(&control->cancel);
     LoadResult result;
     std::string file_bytes;
@@ -543,10 +540,7 @@ LoadResult run_load_bytes(std::string bytes, bool encapsulation_on,
         return result;
     }
     LoadControl own_control;
-    if (!control) {
-        own_control.preview.stop();  // nobody shows it
-        control = &own_control;
-    }
+    if (!control) control = &own_control;
     const RunningLoad running(&control->cancel);
     return load_from_bytes(std::move(bytes), encapsulation_on, current_dir_config,
                            embedded_default_config, control);

@@ -108,6 +108,7 @@ LoadJob *LoadJob::start(const QString &path, bool encapsulation_on, QObject *par
     task->config = QDir::current().filePath(quodex::CONFIG_FILE_NAME);
     const std::string_view fallback = quodex::default_config_text();
     task->embedded_config = QByteArray(fallback.data(), qsizetype(fallback.size()));
+    task->control.preview.start();  // the window shows the first items
     auto *job = new LoadJob(task, parent);
     task->job = job;
     LoadQueue::instance().enqueue(task);

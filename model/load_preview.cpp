@@ -74,8 +74,6 @@ LoadPreview::Snapshot LoadPreview::take() const {
     s.text.assign(text_, 0, whole_text_);
     s.bytes = bytes_;
     s.form_name = form_name_;
-    s.items = items_.load(std::memory_order_relaxed);
-    s.closed = !open();
     return s;
 }
 

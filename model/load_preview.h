@@ -4,6 +4,7 @@
 // bytes) until it holds enough for a good many screens; the window takes a
 // copy from time to time and makes a small store of it. No windows, no Qt.
 //
+//   window:  preview.start();   // before the load begins: nothing is taken otherwise
 //   loader:  preview.set_bytes(bytes); ... preview.add_item(...); preview.add_line(...);
 //   window:  if (preview.items() > shown) { auto s = preview.take(); store.load_text(s.text); }
 //
@@ -38,8 +39,11 @@ class LoadPreview {
     void set_bytes(std::string_view bytes);
     // How the input was read ("DER", "PEM, 3 blocks"), for the window.
     void set_form_name(std::string_view name);
-    // Takes nothing from now on and lets go of what it holds (a load no
-    // window looks at, or one that has ended).
+    // Takes items from now on (a window will show them). A preview nobody
+    // started takes nothing and costs the loader nothing.
+    void start() { open_.store(true, std::memory_order_relaxed); }
+    // Takes nothing from now on and lets go of what it holds (the load has
+    // ended).
     void stop();
     // Still taking items (a cheap look, for the loader's hot path).
     bool open() const { return open_.load(std::memory_order_relaxed); }
@@ -57,8 +61,6 @@ class LoadPreview {
         std::string text;       // dump text of the whole items
         std::string bytes;      // the first bytes of the input
         std::string form_name;  // set_form_name()
-        std::size_t items = 0;
-        bool closed = false;  // nothing more will come before the load ends
     };
     // Whole items held now.
     std::size_t items() const { return items_.load(std::memory_order_acquire); }
@@ -78,7 +80,7 @@ class LoadPreview {
     std::size_t begun_ = 0;   // items whose record line is in text_
     std::size_t whole_text_ = 0;
     std::atomic<std::size_t> items_{0};  // whole items: those before whole_text_
-    std::atomic<bool> open_{true};
+    std::atomic<bool> open_{false};
 };
 
 }  // namespace varnel

@@ -30,6 +30,7 @@ struct Composed {
 
 Composed compose(LoadPreview &preview, std::string_view bytes) {
     Composed c;
+    preview.start();
     preview.set_bytes(bytes);
     DumpComposer composer(c.whole);
     composer.set_preview(&preview);
@@ -60,8 +61,8 @@ TEST(LoadPreview, HoldsTheFirstWholeItemsUpToItsLimits) {
     for (const Case &c : cases) {
         LoadPreview preview(c.max_items, c.max_text, c.max_bytes);
         const Composed got = compose(preview, bytes);
-        EXPECT_EQ(got.shot.items, c.items) << c.what;
-        EXPECT_EQ(got.shot.closed, c.closed) << c.what;
+        EXPECT_EQ(preview.items(), c.items) << c.what;
+        EXPECT_EQ(!preview.open(), c.closed) << c.what;
         EXPECT_EQ(got.shot.bytes.size(), std::min(bytes.size(), c.max_bytes)) << c.what;
         DumpStore shown;
         shown.load_text(got.shot.text);
