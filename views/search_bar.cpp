@@ -183,12 +183,8 @@ void ItemSearchBar::find(bool forward) {
 
 ItemSearchBar::Result ItemSearchBar::findText(const QString &query, bool forward) {
     dropSearch();
-    const QByteArray utf8 = query.toUtf8();
-    const varnel::ItemSearch search(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     text_ = std::make_unique<TextRun>(TextRun{query, selection_.item(), forward, std::nullopt});
-    if (!search.empty() && !document_.store().empty())
-        text_->walk.emplace(search, document_.store(), text_->from, forward,
-                            &document_.field_names());
+    walkText();
     return start();
 }
 
@@ -226,26 +222,22 @@ ItemSearchBar::Result ItemSearchBar::start() {
 bool ItemSearchBar::runSlice() {
     QElapsedTimer slice;
     slice.start();
-    bool done;
-    std::uint64_t read, total;
-    if (text_) {
-        if (!text_->walk) return true;
-        varnel::ItemSearch::Walk &walk = *text_->walk;
-        const std::size_t step = sliceLimit_ ? sliceLimit_ : kItemsAStep;
+    bool done = true;
+    std::uint64_t read = 0, total = 0;
+    // Steps of the walk until it is over or the slice's time is used up.
+    const auto walkOn = [&](auto &walk, std::size_t perStep) {
+        const std::size_t step = sliceLimit_ ? sliceLimit_ : perStep;
         do done = walk.step(step);
         while (!done && !sliceLimit_ && slice.elapsed() < kSliceMs);
         read = walk.read();
         total = walk.total();
-    } else if (bytes_) {
-        varnel::ByteSearch &walk = *bytes_->walk;
-        const std::size_t step = sliceLimit_ ? sliceLimit_ : kBytesAStep;
-        do done = walk.step(step);
-        while (!done && !sliceLimit_ && slice.elapsed() < kSliceMs);
-        read = walk.read();
-        total = walk.total();
-    } else {
+    };
+    if (text_ && text_->walk)
+        walkOn(*text_->walk, kItemsAStep);
+    else if (bytes_)
+        walkOn(*bytes_->walk, kBytesAStep);
+    else
         return true;
-    }
     if (!done && started_.elapsed() >= progressDelayMs_) {
         progress_->setValue(total ? int(read * 1000 / total) : 0);
         switcher_->setCurrentWidget(progressRow_);
@@ -298,10 +290,16 @@ void ItemSearchBar::restartText() {
     // The field names the walk binds may be a new object now: the same
     // search again from its start, over the new names.
     if (!text_ || !text_->walk) return;
+    walkText();
+}
+
+void ItemSearchBar::walkText() {
     const QByteArray utf8 = text_->query.toUtf8();
     const varnel::ItemSearch search(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-    text_->walk.emplace(search, document_.store(), text_->from, text_->forward,
-                        &document_.field_names());
+    text_->walk.reset();
+    if (!search.empty() && !document_.store().empty())
+        text_->walk.emplace(search, document_.store(), text_->from, text_->forward,
+                            &document_.field_names());
 }
 
 void ItemSearchBar::setStatus(const QString &text) {

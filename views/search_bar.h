@@ -104,6 +104,9 @@ class ItemSearchBar : public QWidget {
     // Drops the running search (no status).
     void dropSearch();
     void restartText();
+    // Makes the text run's walk from its query, start and direction, over
+    // the document's store and names as they are now (none for a blank query).
+    void walkText();
 
     const varnel::Document &document_;
     varnel::Selection &selection_;
